@@ -1,0 +1,8 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Application code every component shares: configuration store, file names.
+add_library(scanner2_common STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/configstore.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/configstore.h
+)
+target_include_directories(scanner2_common PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(scanner2_common PUBLIC NyBase Qt5::Core Qt5::Gui Qt5::Widgets)

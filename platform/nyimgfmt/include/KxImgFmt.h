@@ -1,0 +1,118 @@
+/* SPDX-License-Identifier: GPL-3.0-or-later */
+/* libNyImgFmt: reading and writing image files, page by page. File names are
+ * UTF-8; images are KxImage handles of libNyBase, owned by the caller. */
+#ifndef KXIMGFMT_H
+#define KXIMGFMT_H
+
+#include "KxBase.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Format types. 0 = unknown (as a result) or "decide from the name" (as an
+ * argument). PBM, PGM and PPM carry no resolution: 5, 7 and 8. */
+#define KX_FMT_UNKNOWN 0
+#define KX_FMT_BMP     1
+#define KX_FMT_JPEG    2
+#define KX_FMT_PNG     3
+#define KX_FMT_TIFF    4
+#define KX_FMT_PBM     5
+#define KX_FMT_GIF     6
+#define KX_FMT_PGM     7
+#define KX_FMT_PPM     8
+#define KX_FMT_PDF     9
+#define KX_FMT_OFD     10
+
+/* Save options (fields in this order). tiffCompression is a TIFF 6.0
+ * Compression value: 1 none, 4 CCITT G4, 5 LZW, 7 JPEG. */
+typedef struct KxImgFmtSaveInfo {
+    uint32_t jpegQuality;
+    uint32_t tiffCompression;
+    uint32_t tiffJpegQuality;
+} KxImgFmtSaveInfo;
+
+/* What is known of a page without decoding its pixels (where the format allows). */
+typedef struct KxImgFmtLoadInfo {
+    int32_t width;
+    int32_t height;
+    int32_t xDpi;            /* 0 when the file carries none */
+    int32_t yDpi;
+    int32_t imageType;       /* the KxImage type the page has as stored */
+    int32_t bitsPerSample;
+    int32_t samplesPerPixel;
+    uint32_t compression;    /* TIFF Compression value for TIFF pages, else 0 */
+    int32_t formatType;
+} KxImgFmtLoadInfo;
+
+typedef KxImgFmtLoadInfo KxImgFmtTiffLoadInfo;
+
+/* Record of a TIFF rewrite (fields in this order). */
+typedef struct KxImgFmtTiffSaveInfo {
+    uint32_t compression;
+    uint32_t jpegQuality;
+    uint16_t resolutionUnit; /* 2 = inch */
+    float xResolution;
+    float yResolution;
+} KxImgFmtTiffSaveInfo;
+
+/* Canvas of an animated GIF. */
+typedef struct KxImgFmtGifSaveInfo {
+    uint32_t width;
+    uint32_t height;
+} KxImgFmtGifSaveInfo;
+
+typedef struct KxImgFmtReader_* KxImgFmtReader;
+typedef struct KxImgFmtWriter_* KxImgFmtWriter;
+typedef struct KxImgFmtTiffReader_* KxImgFmtTiffReader;
+typedef struct KxImgFmtTiffWriter_* KxImgFmtTiffWriter;
+typedef struct KxImgFmtGifWriter_* KxImgFmtGifWriter;
+
+/* By suffix, ignoring case. */
+KX_EXPORT KxResult KxImgFmt_GetImgFmtTypeFromFileName(const char* fileName, int32_t* formatType);
+/* By content. */
+KX_EXPORT KxResult KxImgFmt_GetImgFmtType(const char* fileName, int32_t* formatType);
+
+/* Loads page 0. imageType 0 keeps the stored type; origin 1 = top row first.
+ * loadInfo may be null. */
+KX_EXPORT KxResult KxImgFmt_LoadImage(const char* fileName, int32_t formatType, KxImgFmtLoadInfo* loadInfo,
+                                      int32_t imageType, int32_t origin, KxImage* image);
+/* Writes a one-page file; the format follows the suffix when formatType is 0.
+ * An existing file is replaced only when the new one is complete. */
+KX_EXPORT KxResult KxImgFmt_SaveImage(KxImage image, int32_t formatType, const KxImgFmtSaveInfo* saveInfo,
+                                      const char* fileName);
+
+KX_EXPORT KxResult KxImgFmt_OpenImageReader(const char* fileName, int32_t formatType, KxImgFmtReader* reader);
+KX_EXPORT KxResult KxImgFmt_GetImagePageCount(KxImgFmtReader reader, int32_t* count);
+/* With image null only loadInfo is filled. */
+KX_EXPORT KxResult KxImgFmt_LoadImageFromReader(KxImgFmtReader reader, int32_t pageIndex, KxImgFmtLoadInfo* loadInfo,
+                                                int32_t imageType, int32_t origin, KxImage* image);
+KX_EXPORT KxResult KxImgFmt_CloseImageReader(KxImgFmtReader reader);
+
+/* Multi-page writers stream each page to disk as it is appended; the file
+ * appears under its name only when the writer is closed. */
+KX_EXPORT KxResult KxImgFmt_OpenImageWriter(const char* fileName, int32_t formatType, KxImgFmtWriter* writer);
+KX_EXPORT KxResult KxImgFmt_SaveImageToWriter(KxImgFmtWriter writer, KxImage image, const KxImgFmtSaveInfo* saveInfo);
+KX_EXPORT KxResult KxImgFmt_CloseImageWriter(KxImgFmtWriter writer);
+
+KX_EXPORT KxResult KxImgFmt_OpenTiffReader(const char* fileName, KxImgFmtTiffReader* reader);
+KX_EXPORT KxResult KxImgFmt_LoadImageFromTiffReader(KxImgFmtTiffReader reader, int32_t pageIndex,
+                                                    KxImgFmtTiffLoadInfo* loadInfo, int32_t imageType,
+                                                    int32_t origin, KxImage* image);
+KX_EXPORT KxResult KxImgFmt_CloseTiffReader(KxImgFmtTiffReader reader);
+
+KX_EXPORT KxResult KxImgFmt_OpenTiffWriter(const char* fileName, KxImgFmtTiffWriter* writer);
+KX_EXPORT KxResult KxImgFmt_SaveImageToTiffWriter(KxImgFmtTiffWriter writer, KxImage image,
+                                                  const KxImgFmtTiffSaveInfo* saveInfo);
+KX_EXPORT KxResult KxImgFmt_CloseTiffWriter(KxImgFmtTiffWriter writer);
+
+/* delay in hundredths of a second; loop 0xFFFFFFFF = for ever. */
+KX_EXPORT KxResult KxImgFmt_OpenGifWriter(const char* fileName, const KxImgFmtGifSaveInfo* info, KxImgFmtGifWriter* writer);
+KX_EXPORT KxResult KxImgFmt_SaveImageToGifWriter(KxImgFmtGifWriter writer, uint32_t delay, uint32_t loop, KxImage image);
+KX_EXPORT KxResult KxImgFmt_CloseGifWriter(KxImgFmtGifWriter writer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KXIMGFMT_H */

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shared by every test executable: a private HOME and XDG tree, and a helper
+// that answers the next modal dialog.
+#pragma once
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace orvotest {
+
+// Points HOME and the XDG folders at a fresh temporary tree, before anything
+// (Qt or our libraries) reads them. Kept alive for the whole test run.
+inline QTemporaryDir* isolateEnvironment()
+{
+    static std::unique_ptr<QTemporaryDir> home;
+    if (home)
+        return home.get();
+    home.reset(new QTemporaryDir(QDir::tempPath() + "/orvotest-XXXXXX"));
+    const QByteArray root = home->path().toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    qputenv("XDG_STATE_HOME", root + "/.local/state");
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", root + "/.runtime");
+    QDir().mkpath(home->path() + "/.runtime");
+    QFile::setPermissions(home->path() + "/.runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(home->path() + "/Documents");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef ORVO_VIRTUAL_SCANNER_DIR
+    if (qEnvironmentVariableIsEmpty("SANE_CONFIG_DIR"))
+        qputenv("SANE_CONFIG_DIR", ORVO_VIRTUAL_SCANNER_DIR);
+#endif
+    return home.get();
+}
+
+inline QString homePath() { return isolateEnvironment()->path(); }
+
+// What a modal box showed when it was answered.
+struct ModalSeen {
+    bool seen = false;
+    QString className;
+    QString title;
+    QString text;
+};
+
+// Arms a timer that waits for the next modal widget, records its title and
+// text, then runs `answer` on it (for example clicking a button). Call before
+// the code that opens the box.
+inline std::shared_ptr<ModalSeen> answerNextModal(std::function<void(QWidget*)> answer, int timeoutMs = 5000)
+{
+    auto seen = std::make_shared<ModalSeen>();
+    auto timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=]() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            if (clock->elapsed() > timeoutMs) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        seen->seen = true;
+        seen->className = w->metaObject()->className();
+        seen->title = w->windowTitle();
+        if (auto box = qobject_cast<QMessageBox*>(w))
+            seen->text = box->text();
+        answer(w);
+    });
+    timer->start();
+    return seen;
+}
+
+// Answers the next message box with a standard button.
+inline std::shared_ptr<ModalSeen> answerNextMessageBox(QMessageBox::StandardButton button, int timeoutMs = 5000)
+{
+    return answerNextModal([button](QWidget* w) {
+        if (auto box = qobject_cast<QMessageBox*>(w)) {
+            if (QAbstractButton* b = box->button(button)) {
+                b->click();
+                return;
+            }
+            box->reject();
+            return;
+        }
+        if (auto dlg = qobject_cast<QDialog*>(w)) {
+            if (button == QMessageBox::Yes || button == QMessageBox::Ok)
+                dlg->accept();
+            else
+                dlg->reject();
+        }
+    }, timeoutMs);
+}
+
+} // namespace orvotest
+
+// Like QTEST_MAIN, but isolates the environment first.
+#define ORVO_TEST_MAIN(TestObject)                                   \
+    int main(int argc, char** argv)                                  \
+    {                                                                \
+        orvotest::isolateEnvironment();                              \
+        QApplication app(argc, argv);                                \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                     \
+        TestObject tc;                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                   \
+        return QTest::qExec(&tc, argc, argv);                        \
+    }
