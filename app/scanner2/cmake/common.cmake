@@ -3,6 +3,9 @@
 add_library(scanner2_common STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/configstore.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/configstore.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/startup.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/startup.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/dialog_clrcache.h
 )
 target_include_directories(scanner2_common PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(scanner2_common PUBLIC NyBase Qt5::Core Qt5::Gui Qt5::Widgets)
