@@ -72,7 +72,14 @@ KX_EXPORT KxResult KxBase_CreateImage(int32_t width, int32_t height, int32_t typ
 /* A new image holding a copy of data laid out as info describes (info->widthStep
  * bytes per source row; the copy gets its own 4-byte aligned rows). */
 KX_EXPORT KxResult KxBase_CreateImageWithData(const void* data, const KxImageInfo* info, KxImage* image);
-/* A copy converted to type and origin; 0 keeps the source's. Keeps the resolution. */
+/* Origin argument of KxBase_CloneImage asking for bottom-up rows (0 there
+ * means "keep the source's"). */
+#define KX_CLONE_ORIGIN_BOTTOM 2
+
+/* A copy converted to type and origin; 0 keeps the source's. Keeps the resolution.
+ * Origin: 0 keep, KX_ORIGIN_TOP, or KX_CLONE_ORIGIN_BOTTOM. Grey from colour is
+ * (299 R + 587 G + 114 B) / 1000 rounded; 1-bit is grey >= 128 = white (1);
+ * 1-bit gives 0 / 255; an added alpha channel is 255. */
 KX_EXPORT KxResult KxBase_CloneImage(KxImage source, int32_t type, int32_t origin, KxImage* copy);
 /* Null is accepted. */
 KX_EXPORT KxResult KxBase_DestroyImage(KxImage image);
