@@ -185,9 +185,8 @@ private slots:
 
     void programWritesLanguageOnFirstStart()
     {
-#ifndef ORVO_PROGRAM
-        QSKIP("the program is not built in this tree");
-#else
+        if (!QFileInfo(ORVO_PROGRAM).isExecutable())
+            QSKIP("the program is not built in this tree");
         // A fresh home: the program creates config.ini with language=chinese,
         // and -language=english persists to the next start.
         QTemporaryDir home;
@@ -217,7 +216,6 @@ private slots:
         startOnce({}, "chinese");
         startOnce({"-language=english"}, "english");
         startOnce({}, "english");
-#endif
     }
 };
 
