@@ -1,0 +1,512 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Main window: construction, tear-down, the action-state rules and closing.
+#include "mainwindow_p.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QDesktopWidget>
+#include <QDir>
+#include <QDockWidget>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+
+// The resource bundles live in this static library; without these calls the
+// linker would drop them from the program.
+static void initShellResources()
+{
+    Q_INIT_RESOURCE(Scanner_resource);
+    Q_INIT_RESOURCE(Scanner_translation);
+}
+
+MainWindow::MainWindow(const QString& language, QWidget* parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+    , m_language(language)
+{
+    initShellResources();
+    ui->setupUi(this);
+
+    KxBase_CreateLock(&m_lock);
+    // The version service is not wired in yet: m_versionDll stays null and
+    // every report to it is skipped.
+    KxBase_RegisterCrashFunc(&MainWindow::CrashFunc, this);
+    {
+        char logDir[512] = {0};
+        KxBase_GetLogFilePath(logDir, sizeof(logDir));
+        deleteOverdueLogFile(QString::fromUtf8(logDir));
+    }
+
+    setWindowIcon(QIcon(":images/image_rsc/logo/orvo.ico"));
+    setWindowTitle(tr("OrvoScan"));
+    m_brandName = "Orvo";
+    setAutoFillBackground(true);
+    setPalette(QPalette(QColor(230, 230, 230)));
+
+    QScreen* scr = nullptr;
+    const int screenNumber = QApplication::desktop()->screenNumber(this);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screenNumber >= 0 && screenNumber < screens.size())
+        scr = screens.at(screenNumber);
+    if (!scr)
+        scr = QGuiApplication::primaryScreen();
+    if (scr)
+        resize(initialWindowSize(scr->geometry().size()));
+
+    ui->act_clearRoller->setVisible(false);
+    ui->actionact_update->setVisible(false);
+    ui->act_feedback->setVisible(false);
+    buildToolBar();
+    buildWidgets();
+
+    m_multiPageLineEdit = new KxLineEdit(ui->toolBar);
+    m_multiPageLineEdit->setObjectName("multiPageLineEdit");
+    m_multiPageLineEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9,-]+$"), m_multiPageLineEdit));
+    m_multiPageLineEdit->setFixedWidth(100);
+    m_multiPageLineEdit->setAlignment(Qt::AlignCenter);
+    ui->toolBar->insertWidget(ui->act_nextPage, m_multiPageLineEdit);
+    ui->toolBar->setStyleSheet("QToolBar::item{border: 0px}");
+
+#ifdef ORVO_MW_WIDGETS
+    m_wndStatusBar = new Widget_StatusBar(ui->act_zoomIn, ui->act_zoomOut, ui->statusbar);
+    ui->statusbar->addWidget(m_wndStatusBar, 1);
+    ui->statusbar->setStyleSheet("QStatusBar::item{border: 0px}");
+    ui->statusbar->setSizeGripEnabled(false);
+
+    connect(m_view, &KxImgView::scaleChanged, this, &MainWindow::on_viewerScale);
+    connect(m_view, &KxImgView::mousePos, this, &MainWindow::on_viewerMousePos);
+    connect(m_view, &KxImgView::drop, this, &MainWindow::on_viewerDrop);
+    connect(m_view, &KxImgView::doubleClicked, this, &MainWindow::on_viewerDblClick);
+    connect(m_thumb, &KxImgThumb::keyDeleteDown, this, &MainWindow::on_keyDeleteDown);
+    connect(m_thumb, &KxImgThumb::itemCountChanged, this, &MainWindow::on_itemCountChanged);
+    connect(m_thumb, &KxImgThumb::itemSelectingChanged, this, &MainWindow::on_itemSelectingChanged);
+    connect(m_thumb, &KxImgThumb::currItemChanged, this, &MainWindow::on_currItemChanged);
+    connect(m_thumb, &KxImgThumb::itemDoubleClicked, this, &MainWindow::on_itemDoubleClicked);
+    connect(m_thumb, qOverload<int>(&KxImgThumb::contextMenuEvent), this, &MainWindow::on_thumbContextMenu);
+    connect(m_thumb, &KxImgThumb::drop, this, &MainWindow::on_thumbDrop);
+#endif
+    connect(m_multiPageLineEdit, &QLineEdit::editingFinished, this, &MainWindow::on_multiPageLineEditFinished);
+
+    configureWidgets();
+    buildThumbMenu();
+    ui->act_consume->setVisible(false);
+
+    connect(this, &MainWindow::post_new_image, this, &MainWindow::on_post_new_image);
+    connect(this, &MainWindow::preview_image, this, &MainWindow::on_preview_image);
+
+    setDeviceStatus(tr("Please go to 'Menu Bar ->Scan' to select a device"));
+    // The scanner manager and the default device are opened here once the
+    // device layer exists; until then m_devUserMgr and m_devUser stay null
+    // and every device action is disabled.
+
+    m_autoSave = getCfgValue("save", "autoSave", false);
+    ui->act_autoSave->setChecked(m_autoSave);
+    ui->act_autoSave->setText(tr("auto save"));
+    ui->act_autoSave->setToolTip(tr("when switching pictures, save the edited pictures directly without reminding"));
+
+    m_pbtn_push = new QPushButton(this);
+    m_pbtn_push->setObjectName("m_pbtn_push");
+    m_pbtn_push->setText("<<");
+    m_pbtn_push->setGeometry(0, 0, 0, 0);
+    m_pbtn_push->hide();
+    connect(m_pbtn_push, &QPushButton::clicked, this, &MainWindow::on_m_pbtn_push_clicked);
+    updateSideBar();
+    updateActionStatus();
+}
+
+MainWindow::~MainWindow()
+{
+    // Device first (its signals come from the scanner's own thread), then the
+    // manager, the full-screen window, the version service, the lock and the
+    // form. The device layer and the version service are not part of the
+    // build yet, so their pointers are always null here.
+    Q_ASSERT(!m_devUser && !m_devUserMgr && !m_versionDll);
+#ifdef ORVO_HAVE_FULLSCREEN
+    delete m_dlgFullScreen;
+#endif
+    m_dlgFullScreen = nullptr;
+    if (m_lock) {
+        KxBase_DestroyLock(m_lock);
+        m_lock = nullptr;
+    }
+    delete ui;
+    ui = nullptr;
+}
+
+QSize MainWindow::initialWindowSize(const QSize& screen)
+{
+    if (screen.width() > 1200 && screen.height() > 900)
+        return QSize(950, 720);
+    return QSize(800, 600);
+}
+
+void MainWindow::buildToolBar()
+{
+    QToolBar* bar = ui->toolBar;
+    m_act_acquireInto2 = new QAction(QIcon(":/images/image_rsc/actions/scanInto.png"), ui->act_acquireInto->text(), this);
+    m_act_acquireInto2->setObjectName("m_act_acquireInto2");
+    connect(m_act_acquireInto2, &QAction::triggered, this, &MainWindow::on_AcquireInto2);
+
+    bar->addAction(ui->act_scannerSettings);
+    bar->addAction(ui->act_acquire);
+    bar->addAction(m_act_acquireInto2);
+    bar->addSeparator();
+    initAcquireIntoComboBox();
+    bar->addAction(ui->act_fitWindowWidth);
+    bar->addAction(ui->act_fitWindowSize);
+    bar->addAction(ui->act_zoomIn);
+    bar->addAction(ui->act_zoomOut);
+    bar->addAction(ui->act_realSize);
+    bar->addSeparator();
+    bar->addAction(ui->act_90Left);
+    bar->addAction(ui->act_90Right);
+    bar->addAction(ui->act_imageEdit);
+    bar->addSeparator();
+    bar->addAction(ui->act_previous);
+    bar->addAction(ui->act_next);
+    bar->addAction(ui->act_previousPage);
+    bar->addAction(ui->act_nextPage);
+    bar->addAction(ui->act_sortPages);
+    bar->addSeparator();
+    bar->addAction(ui->act_help);
+}
+
+void MainWindow::buildWidgets()
+{
+#ifdef ORVO_MW_WIDGETS
+    m_view = new KxImgView(ui->centralwidget);
+    m_view->setObjectName("m_view");
+    ui->verticalLayout->addWidget(m_view);
+    ui->centralwidget->setMinimumWidth(160);
+
+    m_thumb = new KxImgThumb(ui->dockWidget);
+    m_thumb->setObjectName("m_thumb");
+    ui->dockWidget->setWidget(m_thumb);
+    ui->dockWidget->setMinimumWidth(200);
+    resizeDocks({ui->dockWidget}, {200}, Qt::Horizontal);
+    QWidget* noTitle = new QWidget(ui->dockWidget);
+    ui->dockWidget->setTitleBarWidget(noTitle);
+    noTitle->hide();
+#endif
+}
+
+void MainWindow::configureWidgets()
+{
+#ifdef ORVO_MW_WIDGETS
+    const QString dir = ":images/image_rsc/scroll/";
+    auto img = [&dir](const char* name) { return QImage(dir + QLatin1String(name)); };
+    const QImage nullScroll = img("nullScrollImage.png");
+    const QImage hTrack = img("hScrollImage.png");
+    const QImage vTrack = img("vScrollImage.png");
+    const QImage left[3] = {img("left_Normal.png"), img("left_Hot.png"), img("left_Push.png")};
+    const QImage right[3] = {img("right_Normal.png"), img("right_Hot.png"), img("right_Push.png")};
+    const QImage top[3] = {img("top_Normal.png"), img("top_Hot.png"), img("top_Push.png")};
+    const QImage bottom[3] = {img("bottom_Normal.png"), img("bottom_Hot.png"), img("bottom_Push.png")};
+    const QImage hSlider[3] = {img("hScrollSlider_Normal.png"), img("hScrollSlider_Hot.png"),
+                               img("hScrollSlider_Push.png")};
+    const QImage vSlider[3] = {img("vScrollSlider_Normal.png"), img("vScrollSlider_Hot.png"),
+                               img("vScrollSlider_Push.png")};
+    const KxRect hCentre = {4, 0, 196, 16};
+    const KxRect vCentre = {0, 4, 16, 196};
+
+    // Both widgets wear the same skin.
+    auto skin = [&](auto* w) {
+        w->setScrollSize(16);
+        w->setMinScrollSliderSize(20);
+        w->setNullScrollImage(&nullScroll);
+        w->setHScrollImage(&hTrack, nullptr);
+        w->setVScrollImage(&vTrack, nullptr);
+        w->setHScrollLeftImage(&left[0], &left[1], &left[2]);
+        w->setHScrollRightImage(&right[0], &right[1], &right[2]);
+        w->setVScrollTopImage(&top[0], &top[1], &top[2]);
+        w->setVScrollBottomImage(&bottom[0], &bottom[1], &bottom[2]);
+        w->setHScrollSliderImage(&hSlider[0], &hCentre, &hSlider[1], &hCentre, &hSlider[2], &hCentre);
+        w->setVScrollSliderImage(&vSlider[0], &vCentre, &vSlider[1], &vCentre, &vSlider[2], &vCentre);
+    };
+
+    m_view->enableScroll(true);
+    skin(m_view);
+
+    const QImage defItem(":images/image_rsc/scroll/defItemImage.png");
+    m_thumb->setDefItemImage(&defItem);
+    m_thumb->setType(ThumbType_Vertical);
+    m_thumb->setItemSize(120);
+    m_thumb->setItemTextHeight(0);
+    skin(m_thumb);
+#endif
+}
+
+void MainWindow::buildThumbMenu()
+{
+    m_act_thumbGrid = new QAction(tr("Grid"), this);
+    m_act_thumbGrid->setObjectName("m_act_thumbGrid");
+    m_act_thumbGrid->setCheckable(true);
+    m_act_thumbGrid->setChecked(false);
+    connect(m_act_thumbGrid, &QAction::triggered, this, &MainWindow::on_act_thumbGrid_triggered);
+
+    m_act_moveTo = new QAction(tr("Move To..."), this);
+    m_act_moveTo->setObjectName("m_act_moveTo");
+    connect(m_act_moveTo, &QAction::triggered, this, &MainWindow::on_act_moveTo_triggered);
+
+    m_thumbMenu = new QMenu(this);
+    m_thumbMenu->setObjectName("m_thumbMenu");
+    m_insertMenu = new QMenu(tr("Insert files"), m_thumbMenu);
+    m_insertMenu->setObjectName("m_insertMenu");
+    m_insertMenu->addAction(ui->act_insert);
+    m_insertMenu->addAction(ui->act_insertFromScanner);
+
+    m_thumbMenu->addAction(ui->act_deleteFile);
+    m_thumbMenu->addAction(ui->act_closeFile);
+    m_thumbMenu->addAction(ui->act_closeAll);
+    m_thumbMenu->addAction(ui->act_Export);
+    m_thumbMenu->addSeparator();
+    m_thumbMenu->addAction(m_act_moveTo);
+    m_thumbMenu->addMenu(m_insertMenu);
+    m_thumbMenu->addSeparator();
+    m_thumbMenu->addAction(m_act_thumbGrid);
+}
+
+void MainWindow::setDeviceStatus(const QString& text, bool error)
+{
+#ifdef ORVO_MW_WIDGETS
+    m_wndStatusBar->setDeviceStatusInfo(text, error);
+#endif
+}
+
+void MainWindow::on_thumbContextMenu(int index)
+{
+    Q_UNUSED(index);
+    m_thumbMenu->exec(QCursor::pos());
+}
+
+void MainWindow::on_viewerScale(double scale)
+{
+#ifdef ORVO_MW_WIDGETS
+    m_wndStatusBar->setScale(scale);
+#endif
+}
+
+void MainWindow::on_viewerMousePos(int x, int y)
+{
+#ifdef ORVO_MW_WIDGETS
+    m_wndStatusBar->setMousePosInfo(x, y);
+#endif
+}
+
+void MainWindow::on_act_exit_triggered()
+{
+    close();
+}
+
+void MainWindow::on_act_consume_triggered()
+{
+}
+
+void MainWindow::updateActionStatus()
+{
+    KxImage image = nullptr;
+    int N = 0;
+    bool S = false;
+#ifdef ORVO_MW_WIDGETS
+    m_view->getImage(&image);
+    m_thumb->getItemCount(&N);
+    for (int i = 0; i < N && !S; ++i) {
+        bool selected = false;
+        if (m_thumb->itemIsSelect(i, &selected) == 0 && selected)
+            S = true;
+    }
+#endif
+    const bool I = image != nullptr;
+    const int c = m_currIndex;
+    const int P = m_multiPageCount;
+    const int m = m_multiIndex;
+    const bool D = m_devUser != nullptr;
+    const bool A = m_adminLogin;
+    const bool free = !m_isScanning;
+
+#ifdef ORVO_MW_WIDGETS
+    m_thumb->setAcceptDrops(free);
+#endif
+    ui->act_open->setEnabled(free);
+    ui->act_insert->setEnabled(free);
+    ui->act_save->setEnabled(I && c != -1 && P == 1 && free);
+    ui->act_saveAs->setEnabled(I);
+    const bool haveItems = N > 0 && free;
+    ui->act_Export->setEnabled(haveItems);
+    ui->act_closeAll->setEnabled(haveItems);
+    ui->act_multiRotate->setEnabled(haveItems);
+    ui->act_sortPages->setEnabled(haveItems);
+    ui->act_deleteFile->setEnabled(S && free);
+    ui->act_closeFile->setEnabled(S && free);
+    m_act_moveTo->setEnabled(S && free);
+    ui->act_imageInfo->setEnabled(c != -1 && free);
+    ui->menu_multiPages->setEnabled(P > 1 && free);
+
+    ui->act_previous->setEnabled(N > 0 && (c == -1 || c > 0) && free);
+    ui->act_next->setEnabled(N > 0 && (c == -1 || c < N - 1) && free);
+    ui->act_first->setEnabled(N > 0 && c != 0 && free);
+    ui->act_last->setEnabled(N > 0 && c != N - 1 && free);
+    ui->act_openPageNum->setEnabled(N > 1 && free);
+
+    const bool onPage = c != -1 && P >= 1;
+    ui->act_previousPage->setEnabled(onPage && m >= 1 && free);
+    ui->act_nextPage->setEnabled(onPage && m != -1 && m < P - 1 && free);
+    ui->act_firstPage->setEnabled(onPage && m != 0 && free);
+    ui->act_lastPage->setEnabled(onPage && m != P - 1 && free);
+
+    // The field's widget action is what the tool bar shows or hides.
+    const bool pageField = c != -1 && P >= 2 && m != -1 && free;
+    for (QAction* a : ui->toolBar->actions()) {
+        if (ui->toolBar->widgetForAction(a) == m_multiPageLineEdit) {
+            a->setVisible(pageField);
+            break;
+        }
+    }
+    m_multiPageLineEdit->setText(QString("%1/%2").arg(m + 1).arg(P));
+
+    const bool editable = P == 1 && I;
+    ui->act_imageEdit->setEnabled(editable);
+    ui->act_90Left->setEnabled(editable);
+    ui->act_90Right->setEnabled(editable);
+    ui->act_180->setEnabled(editable);
+    ui->act_autoCrop->setEnabled(editable);
+    ui->act_adjust->setEnabled(editable && !m_sideBarPreview);
+
+    ui->act_zoomIn->setEnabled(I);
+    ui->act_zoomOut->setEnabled(I);
+    ui->act_fitWindowSize->setEnabled(I);
+    ui->act_fitWindowWidth->setEnabled(I);
+    ui->act_realSize->setEnabled(I);
+    ui->menu_Auto_Image_Size->setEnabled(I);
+
+    ui->act_fullscreen->setEnabled(N > 0 && c != -1 && m != -1 && free);
+    ui->menu_Rotate->setEnabled((N > 0 || I) && free);
+
+    ui->act_signIn->setEnabled(!A);
+    ui->act_passwordChange->setEnabled(A);
+    ui->act_signOut->setEnabled(A);
+    ui->act_log->setEnabled(A);
+    ui->act_clrCache->setEnabled(A);
+    ui->act_consume->setEnabled(A);
+
+    const bool device = D && free;
+    ui->act_acquire->setEnabled(device);
+    ui->act_acquireSingle->setEnabled(device);
+    ui->act_acquireInto->setEnabled(device);
+    m_act_acquireInto2->setEnabled(device);
+    ui->act_scannerSettings->setEnabled(device);
+    ui->act_insertFromScanner->setEnabled(device);
+    ui->menu_scan->setEnabled(free);
+    ui->menu_scan->menuAction()->setEnabled(free);
+    ui->act_device_log->setEnabled(A && D && free);
+    ui->act_driver_log->setEnabled(A && D);
+    if (m_acquireIntoCfg)
+        m_acquireIntoCfg->setEnabled(free);
+
+    // The toggle button is only useful when there is a side bar to slide in.
+    QWidget* sideBar = sideBarWidget();
+    const bool sideBarShown = editable && sideBar;
+    m_pbtn_push->setVisible(sideBarShown);
+    if (sideBar)
+        sideBar->setVisible(sideBarShown);
+}
+
+bool MainWindow::hasUnsavedPictures()
+{
+    if (m_modified)
+        return true;
+    const QString cache = Dialog_ClrCache::getCachePath();
+    if (cache.isEmpty())
+        return false;
+#ifdef ORVO_MW_WIDGETS
+    int n = 0;
+    m_thumb->getItemCount(&n);
+    for (int i = 0; i < n; ++i) {
+        QString name;
+        if (m_thumb->getItemFileName(i, name) == 0 && name.startsWith(cache))
+            return true;
+    }
+#endif
+    return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_allowClose) {
+        event->ignore();
+        return;
+    }
+    if (m_isScanning) {
+        QMessageBox::warning(this, tr("Warning"), tr("Device is Running!\nPlease finish scanning first."));
+        event->ignore();
+        return;
+    }
+    QMessageBox::StandardButton answer;
+    if (hasUnsavedPictures())
+        answer = QMessageBox::question(this, tr("Question"),
+                                       tr("There are pictures that have not been saved.\nAre you sure to close?"),
+                                       QMessageBox::Yes | QMessageBox::No);
+    else
+        answer = QMessageBox::question(this, tr("tips"), tr("Are you sure to close?"),
+                                       QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+
+    // Only a folder named like the cache and carrying the marker the program
+    // leaves when it creates it is removed: a folder the user pointed the
+    // cache at that holds their own files is never wiped.
+    const QString cache = Dialog_ClrCache::getCachePath();
+    if (cache.endsWith("Cache/") || cache.endsWith("Cache\\")) {
+        if (QDir(cache).exists())
+            removeCacheDirIfMarked(cache);
+    }
+    event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    QWidget* sideBar = sideBarWidget();
+    if (m_sideBarExpanded && sideBar) {
+        const int x = width() - sideBar->width();
+        sideBar->move(x, (height() - sideBar->height()) / 2);
+        m_pbtn_push->move(x - m_pbtn_push->width(), (height() - m_pbtn_push->height()) / 2);
+    } else {
+        updateSideBar();
+    }
+}
+
+void MainWindow::CrashFunc(void* address, void* param)
+{
+    Q_UNUSED(param);
+    char path[256] = {0};
+    KxBase_GetLogFilePath(path, sizeof(path));
+    std::strncat(path, "crash.dmp", sizeof(path) - std::strlen(path) - 1);
+    if (KxBase_MakeCrashFile(path) != 0)
+        return;
+    // The dump is posted to the version service, with the address text,
+    // once that service is wired in.
+    Q_UNUSED(address);
+}
+
+void MainWindow::deleteOverdueLogFile(const QString& dir)
+{
+    deleteOverdueLogFilesIn(dir);
+}

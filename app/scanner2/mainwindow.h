@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's one top-level window. It owns the viewer, the thumbnail
+// strip, the status bar, the scanner objects and every dialog's launch point.
+// The implementation is split by concern:
+//   mainwindow.cpp            construction, tear-down, action state, closing
+//   mainwindow_view.cpp       view toggles, grid, full screen, zoom, help, about
+//   mainwindow_documents.cpp  the document cursor and the list commands
+//   mainwindow_scan.cpp       scanner device and scan pipeline
+//   mainwindow_save.cpp       save and save-as
+//   mainwindow_export.cpp     export
+//   mainwindow_edit.cpp       adjust, crop, rotation, image editor, side bar
+//   mainwindow_admin.cpp      administrator account, logs, cache
+#pragma once
+
+#include <QMainWindow>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+#include "KxBase.h"
+
+namespace Ui {
+class MainWindow;
+}
+
+class QAction;
+class QCloseEvent;
+class QComboBox;
+class QDate;
+class QMenu;
+class QPushButton;
+class QResizeEvent;
+class KxImgView;
+class KxImgThumb;
+class KxLineEdit;
+class Widget_StatusBar;
+class Widget_Imgproc_SideBar;
+class Dialog_FullScreen;
+class DeviceUserMgr;
+class DeviceUser;
+class VersionDll;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(const QString& language, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Recomputes every enabled, visible and text state of the actions from
+    // the document cursor, the scan state, the administrator state and the
+    // device. Everything that changes one of those calls it afterwards.
+    void updateActionStatus();
+
+    // Called by the full-screen window when it is left.
+    void exitFullScreen();
+
+    // Translated text of a library result code, appended to failure messages.
+    QString getLogInfo(unsigned int code);
+
+    // Crash callback registered with the base library; param is the window.
+    static void CrashFunc(void* address, void* param);
+    // Removes "*.log" files in dir that are 15 or more days old.
+    static void deleteOverdueLogFile(const QString& dir);
+
+    // Where the help action looks for the manual, given the program's folder
+    // and the first word of /etc/issue.
+    static QString helpManualPath(const QString& programDir, const std::string& osName);
+    // The About box's version text for a compiler date text such as
+    // "Nov 14 2023" (or "Nov  4 2023"); empty when the date cannot be read.
+    static QString versionText(const QString& buildDate, const std::string& osName);
+    // The date this program was built, in the compiler's date form.
+    static QString buildDateText();
+    // The window's starting size on a screen of the given size.
+    static QSize initialWindowSize(const QSize& screen);
+
+signals:
+    // A finished page file, posted from the scanner's thread.
+    void post_new_image(QString fileName);
+    // A page written into an unfinished multi-page file should be shown.
+    void preview_image();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    // ---- Construction, action state (mainwindow.cpp) ----
+    void on_thumbContextMenu(int index);
+    void on_viewerScale(double scale);
+    void on_viewerMousePos(int x, int y);
+    void on_act_exit_triggered();
+    void on_act_consume_triggered();
+
+    // ---- View (mainwindow_view.cpp) ----
+    void on_act_toolBar_triggered(bool checked);
+    void on_act_statusBar_triggered(bool checked);
+    void on_act_thumbnailBar_triggered(bool checked);
+    void on_act_colorInfo_triggered(bool checked);
+    void on_act_autoSave_triggered(bool checked);
+    void on_act_thumbGrid_triggered(bool checked);
+    void on_act_fullscreen_triggered();
+    void on_act_fitWindowSize_triggered();
+    void on_act_fitWindowWidth_triggered();
+    void on_act_realSize_triggered();
+    void on_act_zoomIn_triggered();
+    void on_act_zoomOut_triggered();
+    void on_act_help_triggered();
+    void on_act_about_triggered();
+
+    // ---- Document list (mainwindow_documents.cpp) ----
+    void on_currItemChanged(int index);
+    void on_itemCountChanged(int count);
+    void on_itemSelectingChanged();
+    void on_itemDoubleClicked(int index);
+    void on_viewerDblClick();
+    void on_keyDeleteDown();
+    void on_thumbDrop(const QObject* source, const QStringList& fileNames, int pos);
+    void on_viewerDrop(const QObject* source, const QStringList& fileNames);
+    void on_act_previous_triggered();
+    void on_act_next_triggered();
+    void on_act_first_triggered();
+    void on_act_last_triggered();
+    void on_act_openPageNum_triggered();
+    void on_act_previousPage_triggered();
+    void on_act_nextPage_triggered();
+    void on_act_firstPage_triggered();
+    void on_act_lastPage_triggered();
+    void on_multiPageLineEditFinished();
+    void on_act_open_triggered();
+    void on_act_insert_triggered();
+    void on_act_closeFile_triggered();
+    void on_act_deleteFile_triggered();
+    void on_act_closeAll_triggered();
+    void on_act_moveTo_triggered();
+    void on_act_sortPages_triggered();
+    void on_act_imageInfo_triggered();
+    // ---- end of document list ----
+
+    // ---- Scanner and scanning (mainwindow_scan.cpp) ----
+    void on_act_selectDevice_triggered();
+    void on_act_scannerSettings_triggered();
+    void on_act_acquire_triggered();
+    void on_act_acquireSingle_triggered();
+    void on_act_acquireInto_triggered();
+    void on_AcquireInto2();
+    void on_act_insertFromScanner_triggered();
+    void on_scanWorkingEvent();
+    void on_scanFinishEvent();
+    void on_newImage(void* image);
+    void on_post_new_image(QString fileName);
+    void on_preview_image();
+    void on_reloadAcquireIntoCfg();
+    void on_m_acquireIntoCfg_changed(QString name);
+
+    // ---- Save (mainwindow_save.cpp) ----
+    void on_act_save_triggered();
+    void on_act_saveAs_triggered();
+
+    // ---- Export (mainwindow_export.cpp) ----
+    void on_act_Export_triggered();
+
+    // ---- Editing (mainwindow_edit.cpp) ----
+    void on_act_adjust_triggered();
+    void on_act_autoCrop_triggered();
+    void on_act_imageEdit_triggered();
+    void on_act_90Left_triggered();
+    void on_act_90Right_triggered();
+    void on_act_180_triggered();
+    void on_act_multiRotate_triggered();
+    void on_dialog_multirotate_refreshImgFile(const QString& fileName);
+    void on_m_pbtn_push_clicked();
+    void on_dialog_sideBar_applyToImage(KxImage image, int brightness, int contrast, double gamma, bool preview);
+    void on_dialog_sideBar_finish(bool ok);
+
+    // ---- Administrator (mainwindow_admin.cpp) ----
+    void on_act_signIn_triggered();
+    void on_act_signOut_triggered();
+    void on_act_passwordChange_triggered();
+    void on_act_log_triggered();
+    void on_act_device_log_triggered();
+    void on_act_driver_log_triggered();
+    void on_act_clrCache_triggered();
+
+private:
+    // ---- Document list (mainwindow_documents.cpp) ----
+    int startSaveMessageBox(QWidget* parent);
+    int getMultiPageCount();
+    KxImage createImage();
+    void updateStatusBarPixelInfo();
+    // ---- end of document list ----
+
+    // Scanning (mainwindow_scan.cpp)
+    void initAcquireIntoComboBox();
+    void deleteDevUser();
+    void checkRollerLife();
+
+    // Editing (mainwindow_edit.cpp)
+    void updateSideBar();
+    // The side bar as a plain widget, or null while there is none.
+    QWidget* sideBarWidget() const;
+
+    // Construction helpers (mainwindow.cpp)
+    void buildToolBar();
+    void buildWidgets();
+    void configureWidgets();
+    void buildThumbMenu();
+    bool hasUnsavedPictures();
+    void setDeviceStatus(const QString& text, bool error = false);
+
+    Ui::MainWindow* ui = nullptr;
+    QString m_language;
+    bool m_allowClose = true;
+    DeviceUserMgr* m_devUserMgr = nullptr;
+    DeviceUser* m_devUser = nullptr;
+    QAction* m_act_acquireInto2 = nullptr;
+    QComboBox* m_acquireIntoCfg = nullptr;
+    VersionDll* m_versionDll = nullptr;
+    // Kept by the administrator-account code; never holds a built-in value.
+    QString m_password;
+    bool m_adminLogin = false;
+    KxImgView* m_view = nullptr;
+    KxImgThumb* m_thumb = nullptr;
+    QMenu* m_thumbMenu = nullptr;
+    QMenu* m_insertMenu = nullptr;
+    QAction* m_act_moveTo = nullptr;
+    QAction* m_act_thumbGrid = nullptr;
+    QPushButton* m_pbtn_push = nullptr;
+    Widget_Imgproc_SideBar* m_sideBar = nullptr;
+    bool m_autoSave = false;
+
+    // The document cursor over the strip.
+    QString m_currFilePath;
+    int m_currIndex = -1;
+    int m_multiPageCount = 0;
+    int m_multiIndex = -1;
+    bool m_modified = false;
+    QStringList m_scanIntoFileList;
+
+    KxLock m_lock = nullptr;
+    bool m_isScanning = false;
+    const char* m_brandName = "Orvo";
+    bool m_sideBarExpanded = false;
+    bool m_sideBarPreview = false;
+    KxLineEdit* m_multiPageLineEdit = nullptr;
+    Widget_StatusBar* m_wndStatusBar = nullptr;
+    Dialog_FullScreen* m_dlgFullScreen = nullptr;
+
+    friend class TestMainWindow;
+};

@@ -1,0 +1,442 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>menu_file</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>menu_scan</source>
+        <translation>扫描</translation>
+    </message>
+    <message>
+        <source>menu_view</source>
+        <translation>视图</translation>
+    </message>
+    <message>
+        <source>menu_Auto_Image_Size</source>
+        <translation>自动图像大小</translation>
+    </message>
+    <message>
+        <source>menu_page</source>
+        <translation>页面</translation>
+    </message>
+    <message>
+        <source>menu_multiPages</source>
+        <translation>多页</translation>
+    </message>
+    <message>
+        <source>menu_image</source>
+        <translation>图像</translation>
+    </message>
+    <message>
+        <source>menu_Rotate</source>
+        <translation>旋转</translation>
+    </message>
+    <message>
+        <source>menu_user</source>
+        <translation>用户</translation>
+    </message>
+    <message>
+        <source>menu_info</source>
+        <translation>信息</translation>
+    </message>
+    <message>
+        <source>toolBar</source>
+        <translation>工具栏</translation>
+    </message>
+    <message>
+        <source>act_open</source>
+        <translation>打开...</translation>
+    </message>
+    <message>
+        <source>act_insert</source>
+        <translation>插入本地文件...</translation>
+    </message>
+    <message>
+        <source>act_save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>act_saveAs</source>
+        <translation>另存为...</translation>
+    </message>
+    <message>
+        <source>act_Export</source>
+        <translation>导出...</translation>
+    </message>
+    <message>
+        <source>act_autoSave</source>
+        <translation>自动保存</translation>
+    </message>
+    <message>
+        <source>act_deleteFile</source>
+        <translation>删除所选项</translation>
+    </message>
+    <message>
+        <source>act_closeFile</source>
+        <translation>关闭所选项</translation>
+    </message>
+    <message>
+        <source>act_closeAll</source>
+        <translation>关闭全部</translation>
+    </message>
+    <message>
+        <source>act_imageInfo</source>
+        <translation>图像信息...</translation>
+    </message>
+    <message>
+        <source>act_exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>act_selectDevice</source>
+        <translation>选择设备源...</translation>
+    </message>
+    <message>
+        <source>act_scannerSettings</source>
+        <translation>扫描设置</translation>
+    </message>
+    <message>
+        <source>act_acquire</source>
+        <translation>扫描</translation>
+    </message>
+    <message>
+        <source>act_acquireSingle</source>
+        <translation>扫描单页</translation>
+    </message>
+    <message>
+        <source>act_acquireInto</source>
+        <translation>扫描到...</translation>
+    </message>
+    <message>
+        <source>act_insertFromScanner</source>
+        <translation>从扫描插入...</translation>
+    </message>
+    <message>
+        <source>act_fullscreen</source>
+        <translation>全屏显示</translation>
+    </message>
+    <message>
+        <source>act_fitWindowSize</source>
+        <translation>适合视框大小</translation>
+    </message>
+    <message>
+        <source>act_fitWindowWidth</source>
+        <translation>适合视框宽度</translation>
+    </message>
+    <message>
+        <source>act_realSize</source>
+        <translation>实际大小</translation>
+    </message>
+    <message>
+        <source>act_zoomIn</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>act_zoomOut</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>act_toolBar</source>
+        <translation>工具栏</translation>
+    </message>
+    <message>
+        <source>act_statusBar</source>
+        <translation>状态栏</translation>
+    </message>
+    <message>
+        <source>act_thumbnailBar</source>
+        <translation>缩略图栏</translation>
+    </message>
+    <message>
+        <source>act_colorInfo</source>
+        <translation>颜色信息</translation>
+    </message>
+    <message>
+        <source>act_previous</source>
+        <translation>上一个</translation>
+    </message>
+    <message>
+        <source>act_next</source>
+        <translation>下一个</translation>
+    </message>
+    <message>
+        <source>act_first</source>
+        <translation>第一个</translation>
+    </message>
+    <message>
+        <source>act_last</source>
+        <translation>最后一个</translation>
+    </message>
+    <message>
+        <source>act_openPageNum</source>
+        <translation>跳转到...</translation>
+    </message>
+    <message>
+        <source>act_previousPage</source>
+        <translation>上一页</translation>
+    </message>
+    <message>
+        <source>act_nextPage</source>
+        <translation>下一页</translation>
+    </message>
+    <message>
+        <source>act_firstPage</source>
+        <translation>首页</translation>
+    </message>
+    <message>
+        <source>act_lastPage</source>
+        <translation>末页</translation>
+    </message>
+    <message>
+        <source>act_sortPages</source>
+        <translation>书本排序</translation>
+    </message>
+    <message>
+        <source>act_adjust</source>
+        <translation>亮度/对比度/伽马...</translation>
+    </message>
+    <message>
+        <source>act_90Left</source>
+        <translation>向左旋转90度</translation>
+    </message>
+    <message>
+        <source>act_90Right</source>
+        <translation>向右旋转90度</translation>
+    </message>
+    <message>
+        <source>act_180</source>
+        <translation>旋转180度</translation>
+    </message>
+    <message>
+        <source>act_multiRotate</source>
+        <translation>多页旋转...</translation>
+    </message>
+    <message>
+        <source>act_autoCrop</source>
+        <translation>裁切/纠偏/去黑边...</translation>
+    </message>
+    <message>
+        <source>act_imageEdit</source>
+        <translation>图像编辑...</translation>
+    </message>
+    <message>
+        <source>act_signIn</source>
+        <translation>登录...</translation>
+    </message>
+    <message>
+        <source>act_passwordChange</source>
+        <translation>修改密码...</translation>
+    </message>
+    <message>
+        <source>act_signOut</source>
+        <translation>注销</translation>
+    </message>
+    <message>
+        <source>act_log</source>
+        <translation>日志管理...</translation>
+    </message>
+    <message>
+        <source>act_device_log</source>
+        <translation>导出设备日志...</translation>
+    </message>
+    <message>
+        <source>act_driver_log</source>
+        <translation>导出驱动日志...</translation>
+    </message>
+    <message>
+        <source>act_clrCache</source>
+        <translation>缓存设置...</translation>
+    </message>
+    <message>
+        <source>act_consume</source>
+        <translation>耗材状态...</translation>
+    </message>
+    <message>
+        <source>act_clearRoller</source>
+        <translation>清除滚轮计数</translation>
+    </message>
+    <message>
+        <source>act_feedback</source>
+        <translation>意见与反馈...</translation>
+    </message>
+    <message>
+        <source>actionact_update</source>
+        <translation>检查更新...</translation>
+    </message>
+    <message>
+        <source>act_help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>act_about</source>
+        <translation>关于...</translation>
+    </message>
+    <message>
+        <source>OrvoScan</source>
+        <translation>奥沃扫描软件</translation>
+    </message>
+    <message>
+        <source>Please go to 'Menu Bar -&gt;Scan' to select a device</source>
+        <translation>请前往“菜单栏-&gt;扫描”选择设备</translation>
+    </message>
+    <message>
+        <source>auto save</source>
+        <translation>自动保存</translation>
+    </message>
+    <message>
+        <source>when switching pictures, save the edited pictures directly without reminding</source>
+        <translation>切换图片时，直接保存已编辑的图片，不再提醒</translation>
+    </message>
+    <message>
+        <source>Grid</source>
+        <translation>多列显示</translation>
+    </message>
+    <message>
+        <source>Move To...</source>
+        <translation>移动到...</translation>
+    </message>
+    <message>
+        <source>Insert files</source>
+        <translation>插入文件</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Device is Running!
+Please finish scanning first.</source>
+        <translation>设备正在运行！
+请先完成扫描。</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>询问</translation>
+    </message>
+    <message>
+        <source>There are pictures that have not been saved.
+Are you sure to close?</source>
+        <translation>有图片尚未保存。
+确定要关闭吗？</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Are you sure to close?</source>
+        <translation>确定要关闭吗？</translation>
+    </message>
+    <message>
+        <source>toolBar displayed</source>
+        <translation>工具栏已显示</translation>
+    </message>
+    <message>
+        <source>toolBar hidden</source>
+        <translation>工具栏已隐藏</translation>
+    </message>
+    <message>
+        <source>statusBar displayed</source>
+        <translation>状态栏已显示</translation>
+    </message>
+    <message>
+        <source>statusBar hidden</source>
+        <translation>状态栏已隐藏</translation>
+    </message>
+    <message>
+        <source>thumbnailBar enabled</source>
+        <translation>缩略图栏已显示</translation>
+    </message>
+    <message>
+        <source>thumbnailBar hidden</source>
+        <translation>缩略图栏已隐藏</translation>
+    </message>
+    <message>
+        <source>colorInfo enabled</source>
+        <translation>颜色信息已开启</translation>
+    </message>
+    <message>
+        <source>colorInfo disenabled</source>
+        <translation>颜色信息已关闭</translation>
+    </message>
+    <message>
+        <source>enabling automatic saving</source>
+        <translation>已开启自动保存</translation>
+    </message>
+    <message>
+        <source>cancel auto save</source>
+        <translation>已取消自动保存</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Document missing! It would be deleted or renamed.</source>
+        <translation>文档缺失！它可能已被删除或重命名。</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Orvo scanning software</source>
+        <translation>奥沃扫描软件</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>版本：%1</translation>
+    </message>
+    <message>
+        <source>A document scanner for Linux desktops.</source>
+        <translation>适用于 Linux 桌面的文档扫描软件。</translation>
+    </message>
+    <message>
+        <source>Copyright (C) Orvo. Licensed under the GNU GPL, version 3 or later.</source>
+        <translation>版权所有 (C) Orvo。依据 GNU GPL 第 3 版或更高版本授权。</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>Insufficient access rights</source>
+        <translation>访问权限不足</translation>
+    </message>
+    <message>
+        <source>File does not exist</source>
+        <translation>文件不存在</translation>
+    </message>
+    <message>
+        <source>Failed to load dynamic library</source>
+        <translation>加载动态库失败</translation>
+    </message>
+    <message>
+        <source>File data error</source>
+        <translation>文件数据错误</translation>
+    </message>
+    <message>
+        <source>Image format processing error</source>
+        <translation>图像格式处理错误</translation>
+    </message>
+    <message>
+        <source>Image processing failed</source>
+        <translation>图像处理失败</translation>
+    </message>
+    <message>
+        <source>Ocr init failed</source>
+        <translation>OCR 初始化失败</translation>
+    </message>
+    <message>
+        <source>Ocr failed</source>
+        <translation>OCR 识别失败</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>失败</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,440 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="en">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>menu_file</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>menu_scan</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>menu_view</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>menu_Auto_Image_Size</source>
+        <translation>Automatic image size</translation>
+    </message>
+    <message>
+        <source>menu_page</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>menu_multiPages</source>
+        <translation>Multiple pages</translation>
+    </message>
+    <message>
+        <source>menu_image</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>menu_Rotate</source>
+        <translation>Rotate</translation>
+    </message>
+    <message>
+        <source>menu_user</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>menu_info</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>toolBar</source>
+        <translation>Tool bar</translation>
+    </message>
+    <message>
+        <source>act_open</source>
+        <translation>Open...</translation>
+    </message>
+    <message>
+        <source>act_insert</source>
+        <translation>Insert local file...</translation>
+    </message>
+    <message>
+        <source>act_save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>act_saveAs</source>
+        <translation>Save as...</translation>
+    </message>
+    <message>
+        <source>act_Export</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>act_autoSave</source>
+        <translation>Auto save</translation>
+    </message>
+    <message>
+        <source>act_deleteFile</source>
+        <translation>Delete selected item</translation>
+    </message>
+    <message>
+        <source>act_closeFile</source>
+        <translation>Close selected item</translation>
+    </message>
+    <message>
+        <source>act_closeAll</source>
+        <translation>Close all items</translation>
+    </message>
+    <message>
+        <source>act_imageInfo</source>
+        <translation>Image information...</translation>
+    </message>
+    <message>
+        <source>act_exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>act_selectDevice</source>
+        <translation>Select device source...</translation>
+    </message>
+    <message>
+        <source>act_scannerSettings</source>
+        <translation>Scan settings</translation>
+    </message>
+    <message>
+        <source>act_acquire</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>act_acquireSingle</source>
+        <translation>Scan single page</translation>
+    </message>
+    <message>
+        <source>act_acquireInto</source>
+        <translation>Scan to...</translation>
+    </message>
+    <message>
+        <source>act_insertFromScanner</source>
+        <translation>Insert from scan...</translation>
+    </message>
+    <message>
+        <source>act_fullscreen</source>
+        <translation>Fullscreen display</translation>
+    </message>
+    <message>
+        <source>act_fitWindowSize</source>
+        <translation>Fit view box size</translation>
+    </message>
+    <message>
+        <source>act_fitWindowWidth</source>
+        <translation>Fit view box width</translation>
+    </message>
+    <message>
+        <source>act_realSize</source>
+        <translation>Real size</translation>
+    </message>
+    <message>
+        <source>act_zoomIn</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>act_zoomOut</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>act_toolBar</source>
+        <translation>ToolBar</translation>
+    </message>
+    <message>
+        <source>act_statusBar</source>
+        <translation>Status bar</translation>
+    </message>
+    <message>
+        <source>act_thumbnailBar</source>
+        <translation>Thumbnail bar</translation>
+    </message>
+    <message>
+        <source>act_colorInfo</source>
+        <translation>Color information</translation>
+    </message>
+    <message>
+        <source>act_previous</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>act_next</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>act_first</source>
+        <translation>First</translation>
+    </message>
+    <message>
+        <source>act_last</source>
+        <translation>Last</translation>
+    </message>
+    <message>
+        <source>act_openPageNum</source>
+        <translation>Jump to...</translation>
+    </message>
+    <message>
+        <source>act_previousPage</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>act_nextPage</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>act_firstPage</source>
+        <translation>First page</translation>
+    </message>
+    <message>
+        <source>act_lastPage</source>
+        <translation>Last page</translation>
+    </message>
+    <message>
+        <source>act_sortPages</source>
+        <translation>Book sorting</translation>
+    </message>
+    <message>
+        <source>act_adjust</source>
+        <translation>Brightness/ contrast/ gamma...</translation>
+    </message>
+    <message>
+        <source>act_90Left</source>
+        <translation>Rotate 90 degrees left</translation>
+    </message>
+    <message>
+        <source>act_90Right</source>
+        <translation>Rotate 90 degrees right</translation>
+    </message>
+    <message>
+        <source>act_180</source>
+        <translation>Rotate 180 degrees</translation>
+    </message>
+    <message>
+        <source>act_multiRotate</source>
+        <translation>Rotate multiple pages...</translation>
+    </message>
+    <message>
+        <source>act_autoCrop</source>
+        <translation>Crop/ Deskew/ Remove black box...</translation>
+    </message>
+    <message>
+        <source>act_imageEdit</source>
+        <translation>Image edit...</translation>
+    </message>
+    <message>
+        <source>act_signIn</source>
+        <translation>Login...</translation>
+    </message>
+    <message>
+        <source>act_passwordChange</source>
+        <translation>Change password...</translation>
+    </message>
+    <message>
+        <source>act_signOut</source>
+        <translation>Logout</translation>
+    </message>
+    <message>
+        <source>act_log</source>
+        <translation>Log management...</translation>
+    </message>
+    <message>
+        <source>act_device_log</source>
+        <translation>Export device log...</translation>
+    </message>
+    <message>
+        <source>act_driver_log</source>
+        <translation>Export drive log...</translation>
+    </message>
+    <message>
+        <source>act_clrCache</source>
+        <translation>Cache settings...</translation>
+    </message>
+    <message>
+        <source>act_consume</source>
+        <translation>Consumable status...</translation>
+    </message>
+    <message>
+        <source>act_clearRoller</source>
+        <translation>Clear roller count</translation>
+    </message>
+    <message>
+        <source>act_feedback</source>
+        <translation>Opinions and feedback...</translation>
+    </message>
+    <message>
+        <source>actionact_update</source>
+        <translation>Check for updates...</translation>
+    </message>
+    <message>
+        <source>act_help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>act_about</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>OrvoScan</source>
+        <translation>Orvo scanning software</translation>
+    </message>
+    <message>
+        <source>Please go to 'Menu Bar -&gt;Scan' to select a device</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>auto save</source>
+        <translation>Auto save</translation>
+    </message>
+    <message>
+        <source>when switching pictures, save the edited pictures directly without reminding</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Grid</source>
+        <translation>Multi-column display</translation>
+    </message>
+    <message>
+        <source>Move To...</source>
+        <translation>Move to...</translation>
+    </message>
+    <message>
+        <source>Insert files</source>
+        <translation>Insert file</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Device is Running!
+Please finish scanning first.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Question</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>There are pictures that have not been saved.
+Are you sure to close?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>tips</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Are you sure to close?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>toolBar displayed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>toolBar hidden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>statusBar displayed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>statusBar hidden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>thumbnailBar enabled</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>thumbnailBar hidden</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>colorInfo enabled</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>colorInfo disenabled</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>enabling automatic saving</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>cancel auto save</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Error</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Document missing! It would be deleted or renamed.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>About</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Orvo scanning software</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>A document scanner for Linux desktops.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Copyright (C) Orvo. Licensed under the GNU GPL, version 3 or later.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Insufficient access rights</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>File does not exist</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Failed to load dynamic library</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>File data error</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Image format processing error</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Image processing failed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Ocr init failed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Ocr failed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+</TS>
