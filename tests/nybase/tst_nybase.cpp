@@ -193,6 +193,12 @@ void crashCallback(void* address, void* param)
     close(fd);
 }
 
+// A real fault, not one the undefined-behaviour checker reports first.
+__attribute__((no_sanitize("undefined"), noinline)) void storeThroughNull(volatile int* p)
+{
+    *p = 1;
+}
+
 } // namespace
 
 class TestNyBase : public QObject {
@@ -928,7 +934,7 @@ private slots:
             KxBase_SetProgramVersion("4.51.7");
             KxBase_RegisterCrashFunc(crashCallback, reinterpret_cast<void*>(0x1234));
             if (kind == 0)
-                *static_cast<volatile int*>(nullptr) = 1;
+                storeThroughNull(nullptr);
             else
                 abort();
             _exit(99); // not reached when the handler re-raises
