@@ -1,0 +1,1401 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The strip's item list, thumbnail worker, layout and selection.
+#include "KxImgThumb.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cassert>
+
+#include "KxImgFmt.h"
+#include "KxImgThumbUtil.h"
+#include "configstore.h"
+
+using kxthumb::LockGuard;
+using kxthumb::roundInt;
+
+KxImgThumb::KxImgThumb(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    KxBase_CreateLock(&m_itemsLock);
+    KxBase_CreateLock(&m_loadListLock);
+    KxBase_CreateLock(&m_sizeLock);
+    KxBase_CreateEvent(0, 0, &m_loadEvent);
+    connect(this, SIGNAL(updateItem()), this, SLOT(on_updateItem()), Qt::QueuedConnection);
+    if (KxBase_OpenThread(&KxImgThumb::ThreadFunc, this, &m_thread) != KX_OK) {
+        m_thread = nullptr;
+        KxBase_WriteInfo(2, "KxImgThumb: the thumbnail thread did not start");
+    }
+}
+
+KxImgThumb::~KxImgThumb()
+{
+    removeAllItems(ThumbRemoveFlag_Default);
+    m_stopThread = true;
+    KxBase_SetEvent(m_loadEvent);
+    KxBase_CloseThread(m_thread);
+    m_thread = nullptr;
+    m_scroll.clearImages();
+    delete m_defItemImage;
+    m_defItemImage = nullptr;
+    delete m_itemImage;
+    m_itemImage = nullptr;
+    KxBase_DestroyEvent(m_loadEvent);
+    KxBase_DestroyLock(m_sizeLock);
+    KxBase_DestroyLock(m_loadListLock);
+    KxBase_DestroyLock(m_itemsLock);
+    qDebug("~KxImgThumb");
+}
+
+// ---- configuration ------------------------------------------------------------
+
+bool KxImgThumb::isBusy() const
+{
+    return m_scrollPressStatus != MouseStatus_None || m_dragState != 0 || m_dragOver || m_selecting;
+}
+
+KxResult KxImgThumb::setGapSize(int size)
+{
+    if (isBusy() || !m_frontItems.empty())
+        return KX_E_REFUSED;
+    if (size < 0 || size > 40)
+        return KX_E_INVALIDARG;
+    m_gapSize = size;
+    return KX_OK;
+}
+
+KxResult KxImgThumb::setScrollSize(int size)
+{
+    if (isBusy() || !m_frontItems.empty())
+        return KX_E_REFUSED;
+    if (size < 10 || size > 20)
+        return KX_E_INVALIDARG;
+    m_scrollSize = size;
+    return KX_OK;
+}
+
+KxResult KxImgThumb::setMinScrollSliderSize(int size)
+{
+    if (isBusy() || !m_frontItems.empty())
+        return KX_E_REFUSED;
+    if (size < 8 || size > 64)
+        return KX_E_INVALIDARG;
+    m_minScrollSliderSize = size;
+    return KX_OK;
+}
+
+KxResult KxImgThumb::setItemTextHeight(int height)
+{
+    if (isBusy() || !m_frontItems.empty())
+        return KX_E_REFUSED;
+    if (height < 0 || height > 40)
+        return KX_E_INVALIDARG;
+    m_itemTextHeight = height;
+    return KX_OK;
+}
+
+void KxImgThumb::rebuildItemImage()
+{
+    delete m_itemImage;
+    m_itemImage = nullptr;
+    if (!m_defItemImage)
+        return;
+    m_itemImage = createItemImage(m_defItemImage, m_itemSize);
+    if (!m_itemImage) {
+        // Keep the two default images in step: both or neither.
+        delete m_defItemImage;
+        m_defItemImage = nullptr;
+    }
+}
+
+KxResult KxImgThumb::setItemSize(int size)
+{
+    if (isBusy() || !m_frontItems.empty())
+        return KX_E_REFUSED;
+    if (size < 60 || size > 240)
+        return KX_E_INVALIDARG;
+    if (size == m_itemSize)
+        return KX_OK;
+    {
+        LockGuard guard(m_sizeLock);
+        m_itemSize = size;
+    }
+    rebuildItemImage();
+    return KX_OK;
+}
+
+KxResult KxImgThumb::setDefItemImage(const QImage* image)
+{
+    if (isBusy() || !m_frontItems.empty())
+        return KX_E_REFUSED;
+    if (!image) {
+        delete m_defItemImage;
+        m_defItemImage = nullptr;
+        delete m_itemImage;
+        m_itemImage = nullptr;
+        return KX_OK;
+    }
+    if (image->isNull())
+        return KX_E_REFUSED;
+    delete m_defItemImage;
+    m_defItemImage = new QImage(image->copy());
+    rebuildItemImage();
+    return m_defItemImage ? KX_OK : KX_E_NOMEMORY;
+}
+
+KxResult KxImgThumb::setType(ThumbType type)
+{
+    if (isBusy())
+        return KX_E_REFUSED;
+    if (type < ThumbType_Horizontal || type > ThumbType_Grid)
+        return KX_E_INVALIDARG;
+    if (type == m_type)
+        return KX_OK;
+    m_type = type;
+    int w = 0, h = 0;
+    calcContentSize(w, h);
+    if (w > 0 && h > 0) {
+        m_showRect = ThumbRect{0, 0, double(w), double(h)};
+        m_showThumb = true;
+    } else {
+        m_showRect = ThumbRect{};
+        m_showThumb = false;
+    }
+    applyRecalcShowRect();
+    updateHotItem();
+    repaint();
+    return KX_OK;
+}
+
+#define KX_THUMB_SCROLL_SETTER_GUARD()                      \
+    if (isBusy() || !m_frontItems.empty())                  \
+        return KX_E_REFUSED;
+
+KxResult KxImgThumb::setHScrollLeftImage(const QImage* normal, const QImage* hot, const QImage* push)
+{
+    KX_THUMB_SCROLL_SETTER_GUARD()
+    return m_scroll.setHScrollLeftImage(normal, hot, push);
+}
+
+KxResult KxImgThumb::setHScrollRightImage(const QImage* normal, const QImage* hot, const QImage* push)
+{
+    KX_THUMB_SCROLL_SETTER_GUARD()
+    return m_scroll.setHScrollRightImage(normal, hot, push);
+}
+
+KxResult KxImgThumb::setVScrollTopImage(const QImage* normal, const QImage* hot, const QImage* push)
+{
+    KX_THUMB_SCROLL_SETTER_GUARD()
+    return m_scroll.setVScrollTopImage(normal, hot, push);
+}
+
+KxResult KxImgThumb::setVScrollBottomImage(const QImage* normal, const QImage* hot, const QImage* push)
+{
+    KX_THUMB_SCROLL_SETTER_GUARD()
+    return m_scroll.setVScrollBottomImage(normal, hot, push);
+}
+
+KxResult KxImgThumb::setHScrollImage(const QImage* image, const KxRect* centre)
+{
+    KX_THUMB_SCROLL_SETTER_GUARD()
+    return m_scroll.setHScrollImage(image, centre);
+}
+
+KxResult KxImgThumb::setHScrollSliderImage(const QImage* normal, const KxRect* normalCentre, const QImage* hot,
+                                           const KxRect* hotCentre, const QImage* push, const KxRect* pushCentre)
+{
+    KX_THUMB_SCROLL_SETTER_GUARD()
+    return m_scroll.setHScrollSliderImage(normal, normalCentre, hot, hotCentre, push, pushCentre);
+}
+
+KxResult KxImgThumb::setVScrollImage(const QImage* image, const KxRect* centre)
+{
+    KX_THUMB_SCROLL_SETTER_GUARD()
+    return m_scroll.setVScrollImage(image, centre);
+}
+
+KxResult KxImgThumb::setVScrollSliderImage(const QImage* normal, const KxRect* normalCentre, const QImage* hot,
+                                           const KxRect* hotCentre, const QImage* push, const KxRect* pushCentre)
+{
+    KX_THUMB_SCROLL_SETTER_GUARD()
+    return m_scroll.setVScrollSliderImage(normal, normalCentre, hot, hotCentre, push, pushCentre);
+}
+
+KxResult KxImgThumb::setNullScrollImage(const QImage* image)
+{
+    KX_THUMB_SCROLL_SETTER_GUARD()
+    return m_scroll.setNullScrollImage(image);
+}
+
+#undef KX_THUMB_SCROLL_SETTER_GUARD
+
+// ---- layout --------------------------------------------------------------------
+
+void KxImgThumb::calcShowSize(int width, int height, int gap, int scrollSize, int itemSize, int textHeight,
+                              ThumbType type, int count, int& showWidth, int& showHeight, bool& hScroll,
+                              bool& vScroll)
+{
+    showWidth = 0;
+    showHeight = 0;
+    hScroll = false;
+    vScroll = false;
+    if (count < 1)
+        return;
+    const int G = gap, S = itemSize, T = textHeight, B = scrollSize, W = width, H = height, N = count;
+    switch (type) {
+    case ThumbType_Horizontal:
+        showWidth = N * (S + G) + G;
+        showHeight = S + T + 2 * G;
+        break;
+    case ThumbType_Vertical:
+        showWidth = S + 2 * G;
+        showHeight = N * (S + T + G) + G;
+        break;
+    case ThumbType_Grid:
+    default: {
+        auto grid = [&](int avail) {
+            int cols = (avail - G) / (S + G);
+            cols = std::max(1, std::min(cols, N));
+            showWidth = cols * (S + G) + G;
+            const int rows = (N - 1) / cols + 1;
+            showHeight = rows * (S + T + G) + G;
+        };
+        grid(W);
+        if (showHeight > H)
+            grid(W - B); // the vertical bar takes its width
+        break;
+    }
+    }
+    if (showHeight <= H) {
+        hScroll = showWidth > W;
+        vScroll = hScroll && showHeight > H - B;
+    } else {
+        vScroll = true;
+        hScroll = showWidth > W - B;
+    }
+}
+
+namespace {
+
+// Keeps one axis of the content inside the visible extent: far edge first,
+// then the near edge, so content smaller than the extent sticks to 0.
+void clampAxis(double& nearEdge, double& farEdge, double extent)
+{
+    if (farEdge < extent) {
+        const double d = extent - farEdge;
+        nearEdge += d;
+        farEdge += d;
+    }
+    if (nearEdge > 0) {
+        farEdge -= nearEdge;
+        nearEdge = 0;
+    }
+}
+
+} // namespace
+
+void KxImgThumb::recalcShowRect(int width, int height, int scrollSize, ThumbType type, bool hScroll, bool vScroll,
+                                ThumbRect& rect)
+{
+    const double w = rect.right - rect.left;
+    const double h = rect.bottom - rect.top;
+    const double Wv = vScroll ? width - scrollSize : width;
+    const double Hv = hScroll ? height - scrollSize : height;
+    switch (type) {
+    case ThumbType_Horizontal:
+        clampAxis(rect.left, rect.right, Wv);
+        if (vScroll) {
+            clampAxis(rect.top, rect.bottom, Hv);
+        } else {
+            rect.top = (Hv - h) / 2;
+            rect.bottom = rect.top + h;
+        }
+        break;
+    case ThumbType_Vertical:
+        clampAxis(rect.top, rect.bottom, Hv);
+        if (hScroll) {
+            clampAxis(rect.left, rect.right, Wv);
+        } else {
+            rect.left = (Wv - w) / 2;
+            rect.right = rect.left + w;
+        }
+        break;
+    case ThumbType_Grid:
+    default:
+        clampAxis(rect.left, rect.right, Wv);
+        clampAxis(rect.top, rect.bottom, Hv);
+        break;
+    }
+}
+
+void KxImgThumb::calcContentSize(int& showWidth, int& showHeight)
+{
+    calcShowSize(width(), height(), m_gapSize, m_scrollSize, m_itemSize, m_itemTextHeight, m_type,
+                 int(m_frontItems.size()), showWidth, showHeight, m_hScroll, m_vScroll);
+}
+
+// New content size for the current count and settings, keeping the scroll
+// position (left/top), then clamped.
+void KxImgThumb::relayoutKeepingPosition()
+{
+    int w = 0, h = 0;
+    calcContentSize(w, h);
+    if (w < 1 || h < 1) {
+        m_showThumb = false;
+        m_showRect = ThumbRect{};
+        return;
+    }
+    m_showThumb = true;
+    m_showRect.right = m_showRect.left + w;
+    m_showRect.bottom = m_showRect.top + h;
+    applyRecalcShowRect();
+}
+
+void KxImgThumb::applyRecalcShowRect()
+{
+    if (m_showThumb)
+        recalcShowRect(width(), height(), m_scrollSize, m_type, m_hScroll, m_vScroll, m_showRect);
+}
+
+QPoint KxImgThumb::contentOrigin() const
+{
+    return QPoint(roundInt(m_showRect.left), roundInt(m_showRect.top));
+}
+
+QPoint KxImgThumb::getItemPos(int index) const
+{
+    assert(m_showThumb && index >= 0 && index < int(m_frontItems.size()));
+    const int G = m_gapSize, S = m_itemSize, T = m_itemTextHeight;
+    switch (m_type) {
+    case ThumbType_Horizontal:
+        return QPoint(G + index * (S + G), G);
+    case ThumbType_Vertical:
+        return QPoint(G, G + index * (S + T + G));
+    case ThumbType_Grid:
+    default: {
+        const int cols = std::max(1, getTotalCols());
+        return QPoint(G + (index % cols) * (S + G), G + (index / cols) * (S + T + G));
+    }
+    }
+}
+
+QRect KxImgThumb::itemRect(int index) const
+{
+    const QPoint pos = getItemPos(index) + contentOrigin();
+    return QRect(pos.x(), pos.y(), m_itemSize, m_itemSize + m_itemTextHeight);
+}
+
+int KxImgThumb::getTotalCols() const
+{
+    const int N = int(m_frontItems.size());
+    if (N == 0)
+        return 0;
+    switch (m_type) {
+    case ThumbType_Horizontal:
+        return N;
+    case ThumbType_Vertical:
+        return 1;
+    case ThumbType_Grid:
+    default:
+        return roundInt((m_showRect.right - m_showRect.left - m_gapSize) / double(m_itemSize + m_gapSize));
+    }
+}
+
+int KxImgThumb::getTotalRows() const
+{
+    const int N = int(m_frontItems.size());
+    if (N == 0)
+        return 0;
+    switch (m_type) {
+    case ThumbType_Horizontal:
+        return 1;
+    case ThumbType_Vertical:
+        return N;
+    case ThumbType_Grid:
+    default:
+        return roundInt((m_showRect.bottom - m_showRect.top - m_gapSize) /
+                        double(m_itemSize + m_itemTextHeight + m_gapSize));
+    }
+}
+
+int KxImgThumb::getItemRow(int index) const
+{
+    assert(m_showThumb && index >= 0 && index < int(m_frontItems.size()));
+    switch (m_type) {
+    case ThumbType_Horizontal:
+        return 0;
+    case ThumbType_Vertical:
+        return index;
+    case ThumbType_Grid:
+    default:
+        return index / std::max(1, getTotalCols());
+    }
+}
+
+int KxImgThumb::getItemCol(int index) const
+{
+    assert(m_showThumb && index >= 0 && index < int(m_frontItems.size()));
+    switch (m_type) {
+    case ThumbType_Horizontal:
+        return index;
+    case ThumbType_Vertical:
+        return 0;
+    case ThumbType_Grid:
+    default:
+        return index % std::max(1, getTotalCols());
+    }
+}
+
+int KxImgThumb::getRowCount(int row) const
+{
+    assert(row >= 0 && row < getTotalRows());
+    const int N = int(m_frontItems.size());
+    switch (m_type) {
+    case ThumbType_Horizontal:
+        return N;
+    case ThumbType_Vertical:
+        return 1;
+    case ThumbType_Grid:
+    default: {
+        const int cols = getTotalCols();
+        return row == getTotalRows() - 1 ? N - row * cols : cols;
+    }
+    }
+}
+
+void KxImgThumb::moveContent(double dx, double dy)
+{
+    m_showRect.left += dx;
+    m_showRect.right += dx;
+    m_showRect.top += dy;
+    m_showRect.bottom += dy;
+}
+
+namespace {
+
+// How far to move the content along one axis so that [lo, hi] gets at least
+// one gap of margin; 0 when it already has it or cannot fit.
+double locateShift(int lo, int hi, int gap, int maxEdge)
+{
+    if (lo < gap && hi + (gap - lo) <= maxEdge)
+        return gap - lo;
+    if (hi > maxEdge) {
+        const int d = hi - maxEdge;
+        if (lo - d >= gap)
+            return -d;
+    }
+    return 0;
+}
+
+} // namespace
+
+void KxImgThumb::locateItem(int index)
+{
+    assert(m_showThumb && index >= 0 && index < int(m_frontItems.size()));
+    const QRect r = itemRect(index);
+    const int G = m_gapSize;
+    const int xMax = width() - (m_vScroll ? m_scrollSize : 0) - G;
+    const int yMax = height() - (m_hScroll ? m_scrollSize : 0) - G;
+    const int x = r.x(), y = r.y();
+    moveContent(locateShift(x, x + m_itemSize, G, xMax), locateShift(y, y + m_itemSize + m_itemTextHeight, G, yMax));
+}
+
+void KxImgThumb::locateInsert(const QPoint& p1, const QPoint& p2)
+{
+    if (!m_showThumb)
+        return;
+    const QPoint o = contentOrigin();
+    const int G = m_gapSize;
+    const int xMax = width() - (m_vScroll ? m_scrollSize : 0) - G;
+    const int yMax = height() - (m_hScroll ? m_scrollSize : 0) - G;
+    const int x0 = std::min(p1.x(), p2.x()) + o.x(), x1 = std::max(p1.x(), p2.x()) + o.x();
+    const int y0 = std::min(p1.y(), p2.y()) + o.y(), y1 = std::max(p1.y(), p2.y()) + o.y();
+    moveContent(locateShift(x0, x1, G, xMax), locateShift(y0, y1, G, yMax));
+}
+
+KxScrollLayout KxImgThumb::scrollLayout() const
+{
+    KxScrollLayout l;
+    l.width = width();
+    l.height = height();
+    l.barSize = m_scrollSize;
+    l.minSliderSize = m_minScrollSliderSize;
+    l.left = m_showRect.left;
+    l.top = m_showRect.top;
+    l.right = m_showRect.right;
+    l.bottom = m_showRect.bottom;
+    l.hScroll = m_showThumb && m_hScroll;
+    l.vScroll = m_showThumb && m_vScroll;
+    return l;
+}
+
+// ---- pointer-state helpers -----------------------------------------------------
+
+void KxImgThumb::resetPressState()
+{
+    m_selecting = false;
+    m_rubberValid = false;
+    m_pushItem = -1;
+    m_pressItem = -1;
+    m_dragState = 0;
+    m_dragPressPos = QPoint(-1, -1);
+    m_pressButton = Qt::NoButton;
+    m_pressModifiers = Qt::NoModifier;
+    m_scrollPressStatus = MouseStatus_None;
+    m_scrollPressPos = QPoint(-1, -1);
+}
+
+void KxImgThumb::resetPointerState()
+{
+    resetPressState();
+    m_dragOver = false;
+    m_insertMarkValid = false;
+    m_insertPos = -1;
+}
+
+int KxImgThumb::getItemIndex(const QPoint& p, MouseStatus& status) const
+{
+    status = MouseStatus_None;
+    if (!m_showThumb || isBusy() || !m_mouseIn)
+        return -1;
+    status = KxScrollBars::hitTest(scrollLayout(), p);
+    if (status != MouseStatus_None)
+        return -1;
+    for (int i = 0; i < int(m_frontItems.size()); ++i) {
+        if (itemRect(i).contains(p))
+            return i;
+    }
+    return -1;
+}
+
+void KxImgThumb::updateHotItem()
+{
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    m_hotItem = getItemIndex(p, m_mouseStatus);
+}
+
+// ---- items ---------------------------------------------------------------------
+
+int KxImgThumb::findIndex(const QString& fileName) const
+{
+    for (int i = 0; i < int(m_frontItems.size()); ++i) {
+        if (m_frontItems[i]->fileName == fileName)
+            return i;
+    }
+    return -1;
+}
+
+std::vector<int> KxImgThumb::selectedIndexes() const
+{
+    std::vector<int> out;
+    for (int i = 0; i < int(m_frontItems.size()); ++i) {
+        if (m_frontItems[i]->selected)
+            out.push_back(i);
+    }
+    return out;
+}
+
+KxResult KxImgThumb::insertItems(const QStringList& fileNames, int index, bool append, bool setCurrent)
+{
+    const int count0 = int(m_frontItems.size());
+    if (index < 0 || index > count0 || fileNames.isEmpty())
+        return KX_E_INVALIDARG;
+
+    // Keep the names that are existing image files, each once.
+    QStringList accepted;
+    bool anyPresent = false;
+    for (const QString& raw : fileNames) {
+        const QString name = getStdFileName(raw);
+        if (name.isEmpty())
+            continue;
+        const QFileInfo info(name);
+        if (!info.exists() || !info.isFile())
+            continue;
+        if (accepted.contains(name))
+            continue;
+        int32_t fmt = 0;
+        if (KxImgFmt_GetImgFmtTypeFromFileName(getStdString(name).c_str(), &fmt) != KX_OK)
+            fmt = 0;
+        if (fmt == 0)
+            continue;
+        accepted.append(name);
+        if (findIndex(name) >= 0)
+            anyPresent = true;
+    }
+    if (accepted.isEmpty()) {
+        QMessageBox::information(this, tr("tips"), tr("unsupported file format"), QMessageBox::Ok);
+        return KX_E_INVALIDARG;
+    }
+
+    bool moveExisting = false;
+    if (anyPresent) {
+        bool ask = true;
+        if (accepted.size() == 1) {
+            const int k = findIndex(accepted.front());
+            if (index == k || index == k + 1) {
+                QMessageBox::information(this, tr("tips"), tr("file have been loaded"), QMessageBox::Ok);
+                ask = false;
+            }
+        }
+        if (ask) {
+            QString text;
+            if (accepted.size() == 1)
+                text = append ? tr("file have been loaded, do you want to move to end?")
+                              : tr("file have been loaded, do you want to move to specified location?");
+            else
+                text = append ? tr("some files have been loaded, do you want to move to end?")
+                              : tr("some files have been loaded, do you want to move to specified location?");
+            QMessageBox box(QMessageBox::Question, tr("Question"), text, QMessageBox::Yes | QMessageBox::No, this,
+                            Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+            moveExisting = box.exec() == QMessageBox::Yes;
+        }
+    }
+    // The box ran an event loop; the list is ours alone (only this thread
+    // changes it), but the index may have gone stale if the owner changed
+    // the list from a queued slot meanwhile.
+    const int count1 = int(m_frontItems.size());
+    if (index > count1)
+        index = count1;
+
+    resetPointerState();
+    const int oldCurr = m_currItem;
+    const QString currName = m_currItem >= 0 ? m_frontItems[m_currItem]->fileName : QString();
+    const QString anchorName = m_anchorItem >= 0 ? m_frontItems[m_anchorItem]->fileName : QString();
+    const std::vector<int> oldSelected = selectedIndexes();
+    for (KxImgThumbItem* item : m_frontItems)
+        item->selected = false;
+
+    int pos = index;
+    bool changedList = false;
+    for (const QString& name : accepted) {
+        const int k = findIndex(name);
+        if (k >= 0 && moveExisting) {
+            KxImgThumbItem* item = m_frontItems[k];
+            item->selected = true;
+            if (k < pos)
+                --pos;
+            {
+                LockGuard guard(m_itemsLock);
+                m_frontItems.erase(m_frontItems.begin() + k);
+                m_frontItems.insert(m_frontItems.begin() + pos, item);
+            }
+            ++pos;
+            changedList = true;
+        } else if (k >= 0) {
+            m_frontItems[k]->selected = true;
+            if (setCurrent) {
+                m_currItem = k;
+                m_anchorItem = k;
+            }
+            if (m_showThumb) {
+                locateItem(k);
+                applyRecalcShowRect();
+            }
+        } else {
+            auto* item = new KxImgThumbItem;
+            item->fileName = name;
+            item->selected = true;
+            {
+                LockGuard guard(m_itemsLock);
+                m_frontItems.insert(m_frontItems.begin() + pos, item);
+            }
+            {
+                LockGuard guard(m_loadListLock);
+                m_loadList.append(name);
+            }
+            KxBase_SetEvent(m_loadEvent);
+            ++pos;
+            changedList = true;
+        }
+    }
+
+    if (changedList) {
+        if (setCurrent) {
+            m_currItem = pos - 1;
+            m_anchorItem = pos - 1;
+        }
+        m_showThumb = true;
+        relayoutKeepingPosition();
+        if (m_showThumb) {
+            locateItem(pos - 1);
+            applyRecalcShowRect();
+        }
+    }
+    if (!setCurrent) {
+        m_currItem = currName.isEmpty() ? -1 : findIndex(currName);
+        m_anchorItem = anchorName.isEmpty() ? -1 : findIndex(anchorName);
+    }
+    updateHotItem();
+    repaint();
+
+    const int countNow = int(m_frontItems.size());
+    if (countNow != count1)
+        emit itemCountChanged(countNow);
+    const QString currNow = m_currItem >= 0 ? m_frontItems[m_currItem]->fileName : QString();
+    if (m_currItem != oldCurr || currNow != currName)
+        emit currItemChanged(m_currItem);
+    if (selectedIndexes() != oldSelected)
+        emit itemSelectingChanged();
+    return KX_OK;
+}
+
+KxResult KxImgThumb::addItems(const QStringList& fileNames, bool setCurrent)
+{
+    return insertItems(fileNames, int(m_frontItems.size()), true, setCurrent);
+}
+
+KxResult KxImgThumb::addItem(const QString& fileName, bool setCurrent)
+{
+    return addItems(QStringList{fileName}, setCurrent);
+}
+
+KxResult KxImgThumb::insertItem(const QString& fileName, int index, bool setCurrent)
+{
+    return insertItems(QStringList{fileName}, index, false, setCurrent);
+}
+
+KxResult KxImgThumb::removeItems(const std::vector<int>& indexes, ThumbRemoveFlag flag)
+{
+    if (isBusy())
+        return KX_E_REFUSED;
+    const int count0 = int(m_frontItems.size());
+    if (indexes.empty())
+        return KX_E_INVALIDARG;
+    std::vector<int> todo;
+    for (int i : indexes) {
+        if (i < 0 || i >= count0)
+            return KX_E_INVALIDARG;
+        if (std::find(todo.begin(), todo.end(), i) == todo.end())
+            todo.push_back(i);
+    }
+
+    const int oldCurr = m_currItem;
+    bool removedSelected = false;
+    // Fixes an index after the item at `removed` went away.
+    auto follow = [](int& idx, int removed) {
+        if (idx == removed)
+            idx = -1;
+        else if (idx > removed)
+            --idx;
+    };
+    for (size_t n = 0; n < todo.size(); ++n) {
+        const int k = todo[n];
+        KxImgThumbItem* item = m_frontItems[k];
+        if (item->selected)
+            removedSelected = true;
+        {
+            LockGuard guard(m_loadListLock);
+            m_loadList.removeAll(item->fileName);
+        }
+        if (flag == ThumbRemoveFlag_DeleteFile)
+            QFile::remove(item->fileName);
+        {
+            LockGuard guard(m_itemsLock);
+            m_frontItems.erase(m_frontItems.begin() + k);
+            delete item->image;
+            delete item;
+        }
+        follow(m_currItem, k);
+        follow(m_anchorItem, k);
+        follow(m_pushItem, k);
+        follow(m_pressItem, k);
+        for (size_t later = n + 1; later < todo.size(); ++later) {
+            if (todo[later] > k)
+                --todo[later];
+        }
+    }
+
+    relayoutKeepingPosition();
+    updateHotItem();
+    repaint();
+    emit itemCountChanged(int(m_frontItems.size()));
+    if (m_currItem != oldCurr)
+        emit currItemChanged(m_currItem);
+    if (removedSelected)
+        emit itemSelectingChanged();
+    return KX_OK;
+}
+
+KxResult KxImgThumb::removeItem(int index, ThumbRemoveFlag flag)
+{
+    return removeItems(std::vector<int>{index}, flag);
+}
+
+KxResult KxImgThumb::removeAllItems(ThumbRemoveFlag flag)
+{
+    if (m_frontItems.empty())
+        return KX_OK;
+    resetPointerState();
+    {
+        LockGuard guard(m_loadListLock);
+        m_loadList.clear();
+    }
+    const bool hadCurrent = m_currItem != -1;
+    bool anySelected = false;
+    while (!m_frontItems.empty()) {
+        KxImgThumbItem* item = m_frontItems.front();
+        anySelected = anySelected || item->selected;
+        if (flag == ThumbRemoveFlag_DeleteFile)
+            QFile::remove(item->fileName);
+        LockGuard guard(m_itemsLock);
+        m_frontItems.erase(m_frontItems.begin());
+        delete item->image;
+        delete item;
+    }
+    m_currItem = -1;
+    m_anchorItem = -1;
+    m_hScroll = false;
+    m_vScroll = false;
+    m_showThumb = false;
+    m_showRect = ThumbRect{};
+    updateHotItem();
+    repaint();
+    emit itemCountChanged(0);
+    if (hadCurrent)
+        emit currItemChanged(-1);
+    if (anySelected)
+        emit itemSelectingChanged();
+    return KX_OK;
+}
+
+KxResult KxImgThumb::moveItems(const QStringList& fileNames, int index)
+{
+    const int count = int(m_frontItems.size());
+    if (index < 0 || index > count || fileNames.isEmpty())
+        return KX_E_INVALIDARG;
+    QStringList names;
+    for (const QString& raw : fileNames) {
+        const QString name = getStdFileName(raw);
+        if (!names.contains(name) && findIndex(name) >= 0)
+            names.append(name);
+    }
+    if (names.isEmpty())
+        return KX_E_INVALIDARG;
+
+    resetPointerState();
+    const int oldCurr = m_currItem;
+    const QString currName = m_currItem >= 0 ? m_frontItems[m_currItem]->fileName : QString();
+    const QString anchorName = m_anchorItem >= 0 ? m_frontItems[m_anchorItem]->fileName : QString();
+    const std::vector<int> oldSelected = selectedIndexes();
+
+    int pos = index;
+    for (const QString& name : names) {
+        const int k = findIndex(name);
+        const int target = k < pos ? pos - 1 : pos;
+        {
+            LockGuard guard(m_itemsLock);
+            KxImgThumbItem* item = m_frontItems[k];
+            m_frontItems.erase(m_frontItems.begin() + k);
+            m_frontItems.insert(m_frontItems.begin() + target, item);
+        }
+        pos = target + 1;
+    }
+    m_currItem = currName.isEmpty() ? -1 : findIndex(currName);
+    m_anchorItem = anchorName.isEmpty() ? -1 : findIndex(anchorName);
+    if (m_currItem >= 0 && m_showThumb) {
+        locateItem(m_currItem);
+        applyRecalcShowRect();
+    }
+    updateHotItem();
+    repaint();
+    if (m_currItem != oldCurr)
+        emit currItemChanged(m_currItem);
+    if (selectedIndexes() != oldSelected)
+        emit itemSelectingChanged();
+    return KX_OK;
+}
+
+KxResult KxImgThumb::moveItemsTo(const QStringList& fileNames, int index)
+{
+    const int count = int(m_frontItems.size());
+    if (index < 0 || index > count - 1 || fileNames.isEmpty())
+        return KX_E_INVALIDARG;
+    QStringList names;
+    for (const QString& raw : fileNames) {
+        const QString name = getStdFileName(raw);
+        if (!names.contains(name) && findIndex(name) >= 0)
+            names.append(name);
+    }
+    if (names.isEmpty())
+        return KX_E_INVALIDARG;
+
+    resetPointerState();
+    const int oldCurr = m_currItem;
+    const QString currName = m_currItem >= 0 ? m_frontItems[m_currItem]->fileName : QString();
+    const QString anchorName = m_anchorItem >= 0 ? m_frontItems[m_anchorItem]->fileName : QString();
+    const std::vector<int> oldSelected = selectedIndexes();
+    {
+        LockGuard guard(m_itemsLock);
+        std::vector<KxImgThumbItem*> block;
+        for (const QString& name : names) {
+            const int k = findIndex(name);
+            block.push_back(m_frontItems[k]);
+            m_frontItems.erase(m_frontItems.begin() + k);
+        }
+        if (index < int(m_frontItems.size()))
+            m_frontItems.insert(m_frontItems.begin() + index, block.begin(), block.end());
+        else
+            m_frontItems.insert(m_frontItems.end(), block.begin(), block.end());
+    }
+    m_currItem = currName.isEmpty() ? -1 : findIndex(currName);
+    m_anchorItem = anchorName.isEmpty() ? -1 : findIndex(anchorName);
+    if (m_showThumb) {
+        locateItem(index);
+        applyRecalcShowRect();
+    }
+    updateHotItem();
+    repaint();
+    if (m_currItem != oldCurr)
+        emit currItemChanged(m_currItem);
+    if (selectedIndexes() != oldSelected)
+        emit itemSelectingChanged();
+    return KX_OK;
+}
+
+KxResult KxImgThumb::bookSort()
+{
+    if (isBusy())
+        return KX_E_REFUSED;
+    const int N = int(m_frontItems.size());
+    auto mapIndex = [N](int c) {
+        if (c < 0)
+            return -1;
+        return c % 2 == 0 ? c / 2 : N - (c + 1) / 2;
+    };
+    const int oldCurr = m_currItem;
+    {
+        LockGuard guard(m_itemsLock);
+        std::vector<KxImgThumbItem*> sorted;
+        sorted.reserve(m_frontItems.size());
+        for (int i = 0; i < N; i += 2)
+            sorted.push_back(m_frontItems[i]);
+        for (int i = (N % 2 == 0 ? N - 1 : N - 2); i >= 1; i -= 2)
+            sorted.push_back(m_frontItems[i]);
+        m_frontItems.swap(sorted);
+    }
+    m_currItem = mapIndex(m_currItem);
+    m_anchorItem = mapIndex(m_anchorItem);
+    m_pushItem = mapIndex(m_pushItem);
+    m_pressItem = mapIndex(m_pressItem);
+    if (m_currItem >= 0 && m_showThumb) {
+        locateItem(m_currItem);
+        applyRecalcShowRect();
+    }
+    updateHotItem();
+    repaint();
+    if (m_currItem != oldCurr)
+        emit currItemChanged(m_currItem);
+    return KX_OK;
+}
+
+KxResult KxImgThumb::updateItem(int index, const QString& newFileName, bool reload)
+{
+    if (isBusy())
+        return KX_E_REFUSED;
+    if (index < 0 || index >= int(m_frontItems.size()))
+        return KX_E_INVALIDARG;
+    const QString name = getStdFileName(newFileName);
+    const QFileInfo info(name);
+    if (name.isEmpty() || !info.exists() || !info.isFile() || findIndex(name) >= 0)
+        return KX_E_REFUSED;
+    KxImgThumbItem* item = m_frontItems[index];
+    const QString oldName = item->fileName;
+    {
+        LockGuard guard(m_itemsLock);
+        item->fileName = name;
+    }
+    {
+        LockGuard guard(m_loadListLock);
+        if (!reload) {
+            const int at = m_loadList.indexOf(oldName);
+            if (at >= 0)
+                m_loadList[at] = name;
+        } else {
+            m_loadList.removeAll(oldName);
+            m_loadList.prepend(name);
+        }
+    }
+    if (reload)
+        KxBase_SetEvent(m_loadEvent);
+    return KX_OK;
+}
+
+KxResult KxImgThumb::updateItem(const QString& oldFileName, const QString& newFileName, bool reload)
+{
+    if (isBusy())
+        return KX_E_REFUSED;
+    if (oldFileName.isEmpty())
+        return KX_E_INVALIDARG;
+    const int index = findIndex(getStdFileName(oldFileName));
+    if (index < 0)
+        return KX_E_INVALIDARG;
+    return updateItem(index, newFileName, reload);
+}
+
+void KxImgThumb::queueFront(const QString& name)
+{
+    {
+        LockGuard guard(m_loadListLock);
+        m_loadList.removeAll(name);
+        m_loadList.prepend(name);
+    }
+    KxBase_SetEvent(m_loadEvent);
+}
+
+KxResult KxImgThumb::refreshItem(int index)
+{
+    if (isBusy())
+        return KX_E_REFUSED;
+    if (index < 0 || index >= int(m_frontItems.size()))
+        return KX_E_INVALIDARG;
+    queueFront(m_frontItems[index]->fileName);
+    return KX_OK;
+}
+
+KxResult KxImgThumb::refreshItem(const QString& fileName)
+{
+    if (isBusy())
+        return KX_E_REFUSED;
+    if (fileName.isEmpty())
+        return KX_E_INVALIDARG;
+    const int index = findIndex(getStdFileName(fileName));
+    if (index < 0)
+        return KX_E_INVALIDARG;
+    return refreshItem(index);
+}
+
+KxResult KxImgThumb::refreshAllItems()
+{
+    if (isBusy())
+        return KX_E_REFUSED;
+    QStringList all;
+    for (const KxImgThumbItem* item : m_frontItems)
+        all.append(item->fileName);
+    {
+        LockGuard guard(m_loadListLock);
+        m_loadList = all;
+    }
+    KxBase_SetEvent(m_loadEvent);
+    return KX_OK;
+}
+
+// ---- queries and selection -------------------------------------------------------
+
+KxResult KxImgThumb::getItemCount(int* count) const
+{
+    if (!count)
+        return KX_E_INVALIDARG;
+    *count = int(m_frontItems.size());
+    return KX_OK;
+}
+
+KxResult KxImgThumb::getItemFileName(int index, QString& fileName) const
+{
+    if (index < 0 || index >= int(m_frontItems.size()))
+        return KX_E_INVALIDARG;
+    fileName = m_frontItems[index]->fileName;
+    return KX_OK;
+}
+
+KxResult KxImgThumb::getCurrItem(int* index) const
+{
+    if (!index)
+        return KX_E_INVALIDARG;
+    *index = m_currItem;
+    return KX_OK;
+}
+
+KxResult KxImgThumb::itemIsSelect(int index, bool* selected) const
+{
+    if (!selected || index < 0 || index >= int(m_frontItems.size()))
+        return KX_E_INVALIDARG;
+    *selected = m_frontItems[index]->selected;
+    return KX_OK;
+}
+
+bool KxImgThumb::setOnlySelected(int index)
+{
+    bool changed = false;
+    for (int i = 0; i < int(m_frontItems.size()); ++i) {
+        const bool want = i == index;
+        if (m_frontItems[i]->selected != want) {
+            m_frontItems[i]->selected = want;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool KxImgThumb::setRangeSelected(int from, int to)
+{
+    if (from > to)
+        std::swap(from, to);
+    bool changed = false;
+    for (int i = 0; i < int(m_frontItems.size()); ++i) {
+        const bool want = i >= from && i <= to;
+        if (m_frontItems[i]->selected != want) {
+            m_frontItems[i]->selected = want;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool KxImgThumb::clearAllSelected()
+{
+    return setOnlySelected(-1);
+}
+
+void KxImgThumb::emitSelectionSignals(int oldCurr, bool selectionChanged)
+{
+    if (m_currItem != oldCurr)
+        emit currItemChanged(m_currItem);
+    if (selectionChanged)
+        emit itemSelectingChanged();
+}
+
+KxResult KxImgThumb::setCurrItem(int index)
+{
+    if (isBusy())
+        return KX_E_REFUSED;
+    if (index < 0 || index >= int(m_frontItems.size()))
+        return KX_E_INVALIDARG;
+    const int oldCurr = m_currItem;
+    m_currItem = index;
+    m_anchorItem = index;
+    const bool changed = setOnlySelected(index);
+    if (m_showThumb) {
+        locateItem(index);
+        applyRecalcShowRect();
+    }
+    updateHotItem();
+    repaint();
+    emitSelectionSignals(oldCurr, changed);
+    return KX_OK;
+}
+
+KxResult KxImgThumb::resetCurrItem()
+{
+    if (isBusy())
+        return KX_E_REFUSED;
+    const int oldCurr = m_currItem;
+    m_currItem = -1;
+    const bool changed = clearAllSelected();
+    repaint();
+    emitSelectionSignals(oldCurr, changed);
+    return KX_OK;
+}
+
+KxResult KxImgThumb::selectItem(int index, bool select)
+{
+    if (isBusy())
+        return KX_E_REFUSED;
+    if (index < 0 || index >= int(m_frontItems.size()))
+        return KX_E_INVALIDARG;
+    if (m_frontItems[index]->selected == select)
+        return KX_OK;
+    m_frontItems[index]->selected = select;
+    repaint();
+    emit itemSelectingChanged();
+    return KX_OK;
+}
+
+KxResult KxImgThumb::Show()
+{
+    repaint();
+    return KX_OK;
+}
+
+KxResult KxImgThumb::zoomIn()
+{
+    if (isBusy() || m_frontItems.empty())
+        return KX_E_REFUSED;
+    int size = int(float(m_itemSize) * 1.2f);
+    size = std::max(60, std::min(240, size));
+    if (size == m_itemSize)
+        return KX_E_REFUSED;
+    {
+        LockGuard guard(m_sizeLock);
+        m_itemSize = size;
+    }
+    rebuildItemImage();
+    relayoutKeepingPosition();
+    updateHotItem();
+    repaint();
+    refreshAllItems();
+    return KX_OK;
+}
+
+KxResult KxImgThumb::zoomOut()
+{
+    if (isBusy() || m_frontItems.empty())
+        return KX_E_REFUSED;
+    int size = int(float(m_itemSize) / 1.2f);
+    size = std::max(60, std::min(240, size));
+    if (size == m_itemSize)
+        return KX_E_REFUSED;
+    {
+        LockGuard guard(m_sizeLock);
+        m_itemSize = size;
+    }
+    rebuildItemImage();
+    relayoutKeepingPosition();
+    updateHotItem();
+    repaint();
+    refreshAllItems();
+    return KX_OK;
+}
+
+bool KxImgThumb::itemHasThumbnail(int index, int* imageWidth, int* imageHeight) const
+{
+    if (index < 0 || index >= int(m_frontItems.size()))
+        return false;
+    LockGuard guard(m_itemsLock);
+    const KxImgThumbItem* item = m_frontItems[index];
+    if (imageWidth)
+        *imageWidth = item->imageWidth;
+    if (imageHeight)
+        *imageHeight = item->imageHeight;
+    return item->image != nullptr;
+}
+
+QStringList KxImgThumb::pendingLoads() const
+{
+    LockGuard guard(m_loadListLock);
+    return m_loadList;
+}
+
+// ---- thumbnails -------------------------------------------------------------------
+
+QImage* KxImgThumb::createItemImage(const QImage* image, int size)
+{
+    if (!image || image->isNull() || size < 1)
+        return nullptr;
+    const int w = image->width(), h = image->height();
+    QImage result;
+    if (w <= size && h <= size) {
+        result = image->copy();
+    } else {
+        int nw, nh;
+        if (w < h) {
+            nw = int(qint64(w) * size / h);
+            nh = size;
+        } else {
+            nw = size;
+            nh = int(qint64(h) * size / w);
+        }
+        result = image->scaled(std::max(1, nw), std::max(1, nh), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (result.isNull())
+        return nullptr;
+    return new QImage(std::move(result));
+}
+
+QImage* KxImgThumb::createItemImage(KxImage image, int size)
+{
+    if (!image)
+        return nullptr;
+    KxImageInfo info{};
+    unsigned char* data = nullptr;
+    if (KxBase_GetImageInfo(image, &info) != KX_OK || KxBase_GetImageData(image, &data) != KX_OK || !data)
+        return nullptr;
+    if (info.width < 1 || info.height < 1)
+        return nullptr;
+    QImage::Format format;
+    switch (info.type) {
+    case KX_IMAGE_BW:
+        format = QImage::Format_Mono;
+        break;
+    case KX_IMAGE_GRAY:
+        format = QImage::Format_Grayscale8;
+        break;
+    case KX_IMAGE_RGB:
+        format = QImage::Format_RGB888;
+        break;
+    case KX_IMAGE_RGBA:
+        format = QImage::Format_RGBA8888;
+        break;
+    default:
+        return nullptr;
+    }
+    QImage view(data, info.width, info.height, info.widthStep, format);
+    if (view.isNull())
+        return nullptr;
+    if (format == QImage::Format_Mono) {
+        view.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        view = view.convertToFormat(QImage::Format_Grayscale8);
+        if (view.isNull())
+            return nullptr;
+    }
+    return createItemImage(&view, size);
+}
+
+void KxImgThumb::ThreadFunc(KxThread thread, void* param)
+{
+    static_cast<KxImgThumb*>(param)->threadLoop();
+}
+
+void KxImgThumb::threadLoop()
+{
+    do {
+        QString name;
+        bool taken = false;
+        int remaining = 0;
+        {
+            LockGuard guard(m_loadListLock);
+            if (!m_loadList.isEmpty()) {
+                name = m_loadList.takeFirst();
+                taken = true;
+            }
+            remaining = m_loadList.size();
+        }
+        if (taken) {
+            KxImage loaded = nullptr;
+            const std::string path = getStdString(name);
+            if (KxImgFmt_LoadImage(path.c_str(), 0, nullptr, KX_IMAGE_RGB, KX_ORIGIN_TOP, &loaded) == KX_OK &&
+                loaded) {
+                int size;
+                {
+                    LockGuard guard(m_sizeLock);
+                    size = m_itemSize;
+                }
+                QImage* thumb = createItemImage(loaded, size);
+                if (thumb) {
+                    KxImageInfo info{};
+                    KxBase_GetImageInfo(loaded, &info);
+                    {
+                        LockGuard guard(m_itemsLock);
+                        const int k = findIndex(name);
+                        if (k >= 0) {
+                            KxImgThumbItem* item = m_frontItems[k];
+                            item->imageWidth = info.width;
+                            item->imageHeight = info.height;
+                            delete item->image;
+                            item->image = thumb;
+                            thumb = nullptr;
+                        }
+                    }
+                    delete thumb; // the item went away or was renamed meanwhile
+                    emit updateItem();
+                }
+            } else {
+                KxBase_WriteInfo(2, "KxImgThumb: no thumbnail for %s", path.c_str());
+            }
+            KxBase_DestroyImage(loaded);
+        }
+        if (remaining == 0 && !m_stopThread)
+            KxBase_WaitEvent(m_loadEvent);
+    } while (!m_stopThread);
+}
+
+void KxImgThumb::on_updateItem()
+{
+    repaint();
+}
