@@ -248,5 +248,35 @@ private:
     Widget_StatusBar* m_wndStatusBar = nullptr;
     Dialog_FullScreen* m_dlgFullScreen = nullptr;
 
+    // Saving (mainwindow_save.cpp)
+public:
+    // Writes one page; the format follows the name's extension. fileName is
+    // UTF-8 (getStdString). Safe to call from a worker thread.
+    static KxResult saveImage(KxImage image, const struct KxImgFmtSaveInfo* saveInfo, const std::string& fileName);
+
+private:
+    // Save run by the document list while the user leaves an edited page.
+    void saveForPageSwitch();
+    // The close-all command forgets where scanned pages were last saved.
+    void forgetLastSavePath();
+    void saveUserFile(KxImage image);
+    void saveCachedPage(KxImage image);
+    KxResult rewriteTiff(KxImage image, const std::string& fileName);
+    bool isPathInThumb(const QString& path) const;
+    void reportSaveFailure(KxResult result);
+    void rememberSaveParam(const struct SaveParam& param);
+
+    // Set only while the document list saves a page it is leaving.
+    bool m_saveOnPageSwitch = false;
+    // Last path chosen in the Save dialog for a scanned page, and the options
+    // read with it, so that auto-save can skip the dialog.
+    QString m_lastSavePath;
+    int m_lastJpegQuality = 80;
+    int m_lastTiffCompBW = 1;
+    int m_lastTiffCompClr = 1;
+    int m_lastTiffQuality = 80;
+    friend class TestSaveMainWindow;
+    // ---- end of saving ----
+
     friend class TestMainWindow;
 };
