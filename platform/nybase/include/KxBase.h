@@ -88,7 +88,9 @@ KX_EXPORT KxResult KxBase_GetImageInfo(KxImage image, KxImageInfo* info);
 KX_EXPORT KxResult KxBase_GetImageData(KxImage image, unsigned char** data);
 KX_EXPORT KxResult KxBase_GetImageDpi(KxImage image, int32_t* xDpi, int32_t* yDpi);
 KX_EXPORT KxResult KxBase_SetImageDpi(KxImage image, int32_t xDpi, int32_t yDpi);
-/* target: an image of the same type with width and height swapped. */
+/* target: an image of the same type with width and height swapped (any
+ * origin). Left turns counter-clockwise, right clockwise. Rotations give the
+ * target the source's x and y resolution unchanged. */
 KX_EXPORT KxResult KxBase_ImageRotateLeft(KxImage source, KxImage target);
 KX_EXPORT KxResult KxBase_ImageRotateRight(KxImage source, KxImage target);
 /* target may be source itself. */
@@ -96,16 +98,21 @@ KX_EXPORT KxResult KxBase_ImageRotate180(KxImage source, KxImage target);
 
 /* ---- INI profiles ------------------------------------------------------ */
 
-/* Copies the value, or def when the key is missing, into buffer (always
- * NUL-terminated, cut to size - 1 bytes). */
+/* Copies the value, or def when the key or file is missing, into buffer
+ * (always NUL-terminated, cut to size - 1 bytes); 0 in both cases. Section
+ * names and keys are case-sensitive; sections may have UTF-8 names. */
 KX_EXPORT KxResult KxBase_GetProfileString(const char* file, const char* section, const char* key,
                                            const char* def, char* buffer, uint32_t size);
 KX_EXPORT KxResult KxBase_GetProfileInt(const char* file, const char* section, const char* key,
                                         int32_t def, int32_t* value);
-/* Writes are atomic (temporary file, fsync, rename) and leave the file mode 0600. */
+/* Writes are atomic (temporary file, fsync, rename) and leave the file mode 0600;
+ * other sections, keys, comments and their order are kept. A failed write
+ * leaves the old file as it was. Values and names cannot hold line breaks (3). */
 KX_EXPORT KxResult KxBase_SetProfileString(const char* file, const char* section, const char* key, const char* value);
 KX_EXPORT KxResult KxBase_SetProfileInt(const char* file, const char* section, const char* key, int32_t value);
+/* KX_E_NOTEXIST when there is no such section. */
 KX_EXPORT KxResult KxBase_RemoveProfileSection(const char* file, const char* section);
+/* KX_E_NOTEXIST without the section, KX_E_REFUSED when newSection exists already. */
 KX_EXPORT KxResult KxBase_RenameProfileSection(const char* file, const char* section, const char* newSection);
 
 /* ---- Paths ------------------------------------------------------------- */
@@ -124,11 +131,14 @@ KX_EXPORT KxResult KxBase_GetFilePath(const char* fileName, char* buffer, uint32
 KX_EXPORT KxResult KxBase_GetFileName(const char* fileName, char* buffer, uint32_t size);
 KX_EXPORT KxResult KxBase_GetFilePrefix(const char* fileName, char* buffer, uint32_t size);
 KX_EXPORT KxResult KxBase_GetFileSuffix(const char* fileName, char* buffer, uint32_t size);
-/* Absolute, "/" only, no "." or ".." segments, no doubled separators. */
+/* Absolute, "/" only, no "." or ".." segments, no doubled separators; a
+ * trailing "/" is kept. A result that does not fit is not cut: 3 and an
+ * empty buffer. */
 KX_EXPORT KxResult KxBase_StandardiseFileName(const char* fileName, char* buffer, uint32_t size);
 /* Creates the whole chain; an existing folder is success. */
 KX_EXPORT KxResult KxBase_CreateDir(const char* path);
-/* Removes the folder with everything in it. */
+/* Removes the folder with everything in it; symbolic links inside are
+ * removed, never followed. */
 KX_EXPORT KxResult KxBase_DeleteDir(const char* path);
 KX_EXPORT KxResult KxBase_DeleteFile(const char* fileName);
 
@@ -169,19 +179,23 @@ KX_EXPORT KxResult KxBase_DestroyDll(KxDll dll);
 
 /* ---- Logging and crash dumps ------------------------------------------- */
 
-/* Appends one line (time, thread id, text) to today's log file in the log
- * folder. Thread-safe. Never prints to the terminal. */
+/* Appends one line (time, level, thread id, text) to today's log file
+ * "<program>_YYYY-MM-DD.log" in the log folder. Thread-safe. Never prints to
+ * the terminal. KX_E_REFUSED while logging is disabled. */
 KX_EXPORT KxResult KxBase_WriteInfo(int32_t level, const char* format, ...) KX_PRINTF(2, 3);
 KX_EXPORT KxResult KxBase_DisableInfo(void);
 KX_EXPORT KxResult KxBase_EnableInfo(void);
 
 typedef void (*KxCrashFunc)(void* address, void* param);
-/* Installs the fatal-signal handler (on an alternate stack); func runs with
- * the fault address when the program crashes. */
+/* Installs the fatal-signal handler (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+ * SIGABRT, on an alternate stack); func runs with the fault address when the
+ * program crashes, then the process dies of the signal as it would have.
+ * A null func restores the default handling. */
 KX_EXPORT KxResult KxBase_RegisterCrashFunc(KxCrashFunc func, void* param);
 /* The program version written into crash dumps. */
 KX_EXPORT KxResult KxBase_SetProgramVersion(const char* version);
-/* Writes a readable dump (signal, address, backtrace, version); 0 = written. */
+/* Writes a readable dump (signal, address, backtrace, version, time); 0 =
+ * written. Safe to call from the crash callback. */
 KX_EXPORT KxResult KxBase_MakeCrashFile(const char* path);
 
 /* ---- Time and identifiers ---------------------------------------------- */

@@ -330,38 +330,64 @@ static void put_bit(unsigned char* row, int32_t x, int v)
         row[x >> 3] &= (unsigned char)~m;
 }
 
-/* The target pixel (tx, ty) takes the source pixel given by map. */
 enum Turn { TURN_LEFT, TURN_RIGHT, TURN_180 };
+
+static inline void copy_px(unsigned char* d, const unsigned char* s, int bpp)
+{
+    switch (bpp) {
+    case 1: d[0] = s[0]; break;
+    case 3: d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; break;
+    default: memcpy(d, s, 4); break;
+    }
+}
+
+/* Signed distance from one top-counted row to the next. */
+static ptrdiff_t down_step(const struct KxImage_* img)
+{
+    return img->origin == KX_ORIGIN_TOP ? (ptrdiff_t)img->widthStep : -(ptrdiff_t)img->widthStep;
+}
 
 static void rotate_pixels(const struct KxImage_* src, struct KxImage_* dst, enum Turn turn)
 {
     const int32_t sw = src->width, sh = src->height;
     const int bpp = bytes_per_pixel(src->type);
-    /* Walk the source rows; each source row becomes a column (or a reversed
-     * row) of the target. */
-    for (int32_t sy = 0; sy < sh; ++sy) {
-        const unsigned char* s = top_row(src, sy);
-        if (turn == TURN_180) {
-            unsigned char* d = top_row(dst, sh - 1 - sy);
+    const unsigned char* s0 = top_row(src, 0);
+    unsigned char* d0 = top_row(dst, 0);
+    const ptrdiff_t ss = down_step(src), ds = down_step(dst);
+    if (turn == TURN_180) {
+        for (int32_t sy = 0; sy < sh; ++sy) {
+            const unsigned char* s = s0 + sy * ss;
+            unsigned char* d = d0 + (sh - 1 - sy) * ds;
             if (bpp == 0) {
                 for (int32_t sx = 0; sx < sw; ++sx)
                     put_bit(d, sw - 1 - sx, get_bit(s, sx));
             } else {
                 for (int32_t sx = 0; sx < sw; ++sx)
-                    memcpy(d + (size_t)(sw - 1 - sx) * bpp, s + (size_t)sx * bpp, (size_t)bpp);
+                    copy_px(d + (size_t)(sw - 1 - sx) * bpp, s + (size_t)sx * bpp, bpp);
             }
-            continue;
         }
-        /* Left (counter-clockwise): (sx, sy) -> (sy, sw-1-sx).
-         * Right (clockwise):        (sx, sy) -> (sh-1-sy, sx). */
-        int32_t tx = turn == TURN_LEFT ? sy : sh - 1 - sy;
-        for (int32_t sx = 0; sx < sw; ++sx) {
-            int32_t ty = turn == TURN_LEFT ? sw - 1 - sx : sx;
-            unsigned char* d = top_row(dst, ty);
-            if (bpp == 0)
-                put_bit(d, tx, get_bit(s, sx));
-            else
-                memcpy(d + (size_t)tx * bpp, s + (size_t)sx * bpp, (size_t)bpp);
+        return;
+    }
+    /* Left (counter-clockwise): (sx, sy) -> (sy, sw-1-sx).
+     * Right (clockwise):        (sx, sy) -> (sh-1-sy, sx).
+     * Walked in tiles so both images stay in cache. */
+    enum { TILE = 64 };
+    for (int32_t by = 0; by < sh; by += TILE) {
+        const int32_t ey = by + TILE < sh ? by + TILE : sh;
+        for (int32_t bx = 0; bx < sw; bx += TILE) {
+            const int32_t ex = bx + TILE < sw ? bx + TILE : sw;
+            for (int32_t sy = by; sy < ey; ++sy) {
+                const unsigned char* s = s0 + sy * ss;
+                const int32_t tx = turn == TURN_LEFT ? sy : sh - 1 - sy;
+                for (int32_t sx = bx; sx < ex; ++sx) {
+                    const int32_t ty = turn == TURN_LEFT ? sw - 1 - sx : sx;
+                    unsigned char* d = d0 + ty * ds;
+                    if (bpp == 0)
+                        put_bit(d, tx, get_bit(s, sx));
+                    else
+                        copy_px(d + (size_t)tx * bpp, s + (size_t)sx * bpp, bpp);
+                }
+            }
         }
     }
 }

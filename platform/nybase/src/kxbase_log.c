@@ -228,6 +228,13 @@ static void crash_handler(int sig, siginfo_t* info, void* uc)
 
 KxResult KxBase_RegisterCrashFunc(KxCrashFunc func, void* param)
 {
+    if (!func) {
+        atomic_store(&g_crashInstalled, 0);
+        g_crashFunc = NULL;
+        for (size_t i = 0; i < sizeof(g_fatalSignals) / sizeof(g_fatalSignals[0]); ++i)
+            signal(g_fatalSignals[i], SIG_DFL);
+        return KX_OK;
+    }
     g_crashParam = param;
     g_crashFunc = func;
     /* backtrace() loads its unwinder on first use; do that now, not in the
