@@ -502,6 +502,7 @@ private slots:
         QCOMPARE(KxBase_SetProfileString(f, "s", "k", "two\nlines"), KX_E_INVALIDARG);
         QCOMPARE(KxBase_SetProfileString(f, "s", "a=b", "v"), KX_E_INVALIDARG);
         QCOMPARE(KxBase_SetProfileString(f, "a]b", "k", "v"), KX_E_INVALIDARG);
+        QCOMPARE(KxBase_SetProfileString(f, "", "k", "v"), KX_E_INVALIDARG);
         QCOMPARE(KxBase_SetProfileString(nullptr, "s", "k", "v"), KX_E_INVALIDARG);
     }
 
@@ -535,6 +536,15 @@ private slots:
         QCOMPARE(profileString(file, "saveParam", "jpegQuality"), QString("80"));
         QCOMPARE(KxBase_RemoveProfileSection(f, renamed), KX_E_NOTEXIST);
         QCOMPARE(readAll(file), QByteArray("[aquire]\ncfgNameList=") + scheme + "\n\n[saveParam]\njpegQuality=80\n");
+
+        // A scheme name with blanks at its ends round-trips; a hand-edited
+        // "[ name ]" is found by its plain name.
+        QCOMPARE(KxBase_SetProfileString(f, " my scheme ", "namePrefix", "P"), KX_OK);
+        QCOMPARE(profileString(file, " my scheme ", "namePrefix"), QString("P"));
+        QVERIFY(writeFile(file, "[ spaced ]\nk=v\n"));
+        QCOMPARE(profileString(file, "spaced", "k"), QString("v"));
+        QCOMPARE(KxBase_RenameProfileSection(f, "spaced", "plain"), KX_OK);
+        QCOMPARE(readAll(file), QByteArray("[plain]\nk=v\n"));
     }
 
     void profileMalformed()

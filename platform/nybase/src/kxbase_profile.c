@@ -24,7 +24,8 @@ typedef struct Line {
     size_t len;       /* without the line feed */
     char* owned;      /* set when the line was replaced */
     int kind;
-    size_t nameOff, nameLen;   /* section name or key */
+    size_t nameOff, nameLen;   /* section name (trimmed) or key */
+    size_t rawOff, rawLen;     /* section name exactly as between the brackets */
     size_t valueOff, valueLen; /* key's value */
 } Line;
 
@@ -56,6 +57,8 @@ static void parse_line(Line* l, size_t skip)
         if (!close)
             return; /* malformed header: kept as text, starts no section */
         size_t e = (size_t)(close - t);
+        l->rawOff = s;
+        l->rawLen = e - s;
         while (s < e && is_blank(t[s]))
             ++s;
         while (e > s && is_blank(t[e - 1]))
@@ -192,6 +195,14 @@ static int span_eq(const Line* l, size_t off, size_t len, const char* s)
     return len == n && memcmp(l->text + off, s, n) == 0;
 }
 
+/* A hand-edited "[ name ]" is found as "name"; a name the program wrote
+ * with blanks at its ends is found as written. */
+static int section_is(const Line* l, const char* section)
+{
+    return l->kind == LINE_SECTION
+        && (span_eq(l, l->nameOff, l->nameLen, section) || span_eq(l, l->rawOff, l->rawLen, section));
+}
+
 /* Index of the first key line of key in a section named section, or -1. */
 static long find_key(const Profile* p, const char* section, const char* key)
 {
@@ -199,7 +210,7 @@ static long find_key(const Profile* p, const char* section, const char* key)
     for (size_t i = 0; i < p->count; ++i) {
         const Line* l = &p->lines[i];
         if (l->kind == LINE_SECTION)
-            inside = span_eq(l, l->nameOff, l->nameLen, section);
+            inside = section_is(l, section);
         else if (inside && l->kind == LINE_KEY && span_eq(l, l->nameOff, l->nameLen, key))
             return (long)i;
     }
@@ -210,7 +221,7 @@ static long find_section(const Profile* p, const char* section)
 {
     for (size_t i = 0; i < p->count; ++i) {
         const Line* l = &p->lines[i];
-        if (l->kind == LINE_SECTION && span_eq(l, l->nameOff, l->nameLen, section))
+        if (section_is(l, section))
             return (long)i;
     }
     return -1;
@@ -296,7 +307,7 @@ static int has_line_break(const char* s) { return strchr(s, '\n') || strchr(s, '
 static int valid_section(const char* s)
 {
     size_t n = s ? strlen(s) : 0;
-    return n > 0 && !has_line_break(s) && !strchr(s, ']') && !is_blank(s[0]) && !is_blank(s[n - 1]);
+    return n > 0 && !has_line_break(s) && !strchr(s, ']');
 }
 
 static int valid_key(const char* s)
@@ -508,7 +519,7 @@ static KxResult edit_remove(Profile* p, const void* a)
     for (size_t i = 0; i < p->count; ++i) {
         Line* l = &p->lines[i];
         if (l->kind == LINE_SECTION)
-            removing = span_eq(l, l->nameOff, l->nameLen, section);
+            removing = section_is(l, section);
         if (removing) {
             found = 1;
             free(l->owned);
@@ -541,8 +552,7 @@ static KxResult edit_rename(Profile* p, const void* a)
         return KX_E_REFUSED;
     for (size_t i = 0; i < p->count; ++i) {
         Line* l = &p->lines[i];
-        if (l->kind == LINE_SECTION && span_eq(l, l->nameOff, l->nameLen, r->from)
-            && !set_owned(l, section_line(r->to)))
+        if (section_is(l, r->from) && !set_owned(l, section_line(r->to)))
             return KX_E_NOMEMORY;
     }
     return KX_OK;
