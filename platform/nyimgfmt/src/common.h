@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Shared plumbing of the image-file library: image handles, byte sinks,
+// atomic output files, the page source and page sink interfaces every
+// format implements.
+#pragma once
+
+#include "KxImgFmt.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kxfmt {
+
+// Decoders refuse anything larger before they allocate.
+constexpr uint64_t kMaxPixels = uint64_t(1) << 30;
+constexpr int64_t kMaxSide = int64_t(1) << 20;
+// Whole-file reads (JPEG, PNG, BMP, PNM, GIF) stop here.
+constexpr uint64_t kMaxFileBytes = uint64_t(1) << 31;
+
+void logf(const char* fmt, ...) KX_PRINTF(1, 2);
+
+// FILEDATA for sizes no page can have (zero, negative or above the limits).
+KxResult checkSize(int64_t width, int64_t height);
+// Result code for a failed system call.
+KxResult errnoResult(int err);
+
+struct ImageDeleter {
+    void operator()(KxImage_* img) const { KxBase_DestroyImage(img); }
+};
+using ImgPtr = std::unique_ptr<KxImage_, ImageDeleter>;
+
+// A view of an image's pixels with origin 1 (row 0 at the top).
+struct Pixels {
+    KxImageInfo info{};
+    unsigned char* data = nullptr;
+    unsigned char* row(int y) const { return data + size_t(y) * size_t(info.widthStep); }
+};
+KxResult viewOf(KxImage img, Pixels* px);
+
+// A new zero-filled image of the given type, origin 1.
+KxResult newImage(int width, int height, int type, ImgPtr* out, Pixels* px);
+
+// The image as one of the types in `accepted` with origin 1; `fallback` is the
+// type it is converted to when its own type is not accepted. `holder` keeps
+// the converted copy alive (empty when no copy was needed).
+KxResult asTypes(KxImage img, std::initializer_list<int> accepted, int fallback, ImgPtr* holder, Pixels* px);
+
+// Pixel density of an image, clamped to something sensible (0 = unknown).
+void imageDpi(KxImage img, int* xDpi, int* yDpi);
+
+// Where encoders put their bytes.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual bool write(const void* data, size_t size) = 0;
+};
+
+class MemSink : public ByteSink {
+public:
+    std::vector<unsigned char> bytes;
+    bool write(const void* data, size_t size) override
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        bytes.insert(bytes.end(), p, p + size);
+        return true;
+    }
+};
+
+// A buffered sink on a file descriptor that remembers the first failure.
+class FdSink : public ByteSink {
+public:
+    explicit FdSink(int fd) : m_fd(fd) { m_buf.reserve(kBuf); }
+    bool write(const void* data, size_t size) override;
+    bool flush();
+    bool failed() const { return m_err != 0; }
+    int error() const { return m_err; }
+    uint64_t written() const { return m_total; }
+
+private:
+    static constexpr size_t kBuf = 1 << 16;
+    int m_fd;
+    int m_err = 0;
+    uint64_t m_total = 0;
+    std::vector<unsigned char> m_buf;
+};
+
+// An output file that takes the target's name only when it is complete: the
+// bytes go to a hidden temporary file in the target's folder, which is
+// synced and renamed over the target on commit, and removed otherwise.
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile() { discard(); }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    KxResult open(const std::string& target);
+    int fd() const { return m_fd; }
+    const std::string& tempPath() const { return m_temp; }
+    const std::string& target() const { return m_target; }
+    // Sync, close and rename. On failure the temporary file is gone and the
+    // target untouched.
+    KxResult commit();
+    // Close (if still open) without renaming, for writers whose library
+    // closes the descriptor itself.
+    void forgetFd() { m_fd = -1; }
+    void discard();
+
+private:
+    std::string m_target;
+    std::string m_temp;
+    int m_fd = -1;
+};
+
+// A temporary folder beside a target, removed with its content.
+class TempDir {
+public:
+    ~TempDir();
+    KxResult create(const std::string& target);
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+KxResult readWholeFile(const std::string& path, std::vector<unsigned char>* bytes);
+// Checks the file is there and readable: 9 or 4 otherwise.
+KxResult probeFile(const std::string& path);
+
+// ---- page sources and sinks ----------------------------------------------
+
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    virtual int pageCount() const = 0;
+    // Fills info; with img non-null also decodes the page (types 1, 2, 4 or
+    // 6, origin 1, resolution set).
+    virtual KxResult load(int page, KxImgFmtLoadInfo* info, ImgPtr* img) = 0;
+};
+
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    virtual KxResult append(KxImage img, const KxImgFmtSaveInfo* save) = 0;
+    // Completes the file and moves it to its name.
+    virtual KxResult finish() = 0;
+};
+
+KxResult openSource(const std::string& path, int32_t formatType, std::unique_ptr<PageSource>* out);
+KxResult openSink(const std::string& path, int32_t formatType, std::unique_ptr<PageSink>* out);
+
+int32_t typeFromName(const std::string& path);
+int32_t typeFromContent(const unsigned char* head, size_t n);
+
+// ---- codecs (one file each) -------------------------------------------------
+
+void fillInfo(KxImgFmtLoadInfo* info, int w, int h, int xDpi, int yDpi, int type, int bps, int spp,
+              uint32_t compression, int32_t formatType);
+
+// Memory decoders: info is filled first; pixels only when img is non-null.
+KxResult jpegDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img);
+KxResult pngDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img);
+KxResult bmpDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img);
+KxResult pnmDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img);
+// Any single-image format found by its content.
+KxResult decodeAny(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img);
+
+// Encoders. JPEG takes grey or RGB (others are converted); components gives
+// the number of channels written (1 or 3) back to the caller.
+KxResult jpegEncode(KxImage img, int quality, ByteSink* out, int* components = nullptr);
+// PNG keeps type 1 as 1-bit, 2 as grey, 6 with alpha, everything else RGB.
+KxResult pngEncode(KxImage img, ByteSink* out);
+KxResult bmpEncode(KxImage img, ByteSink* out);
+KxResult pnmEncode(KxImage img, int32_t formatType, ByteSink* out);
+
+// CCITT Group 4 for 1-bit pages, through libtiff in memory: the raw T.6
+// stream where 1 bits are black.
+KxResult g4Encode(KxImage img, std::vector<unsigned char>* out);
+// Decodes a CCITT fax stream (k < 0: G4; 0: G3 1-D; > 0: G3 2-D) of the
+// given size into a type-1 image; blackIs1 as in the PDF filter.
+KxResult ccittDecode(const unsigned char* data, size_t size, int k, int columns, int rows, bool blackIs1,
+                     bool byteAlign, ImgPtr* img);
+
+std::unique_ptr<PageSource> makeTiffSource(const std::string& path, KxResult* rc);
+std::unique_ptr<PageSource> makeGifSource(std::vector<unsigned char>&& bytes, KxResult* rc);
+std::unique_ptr<PageSource> makePdfSource(const std::string& path, KxResult* rc);
+std::unique_ptr<PageSource> makeOfdSource(const std::string& path, KxResult* rc);
+
+std::unique_ptr<PageSink> makeTiffSink(const std::string& path, KxResult* rc);
+std::unique_ptr<PageSink> makePdfSink(const std::string& path, KxResult* rc);
+std::unique_ptr<PageSink> makeOfdSink(const std::string& path, KxResult* rc);
+
+// TIFF page with an explicit compression, resolution and JPEG quality.
+struct TiffPageOptions {
+    uint32_t compression = 5;
+    uint32_t jpegQuality = 80;
+    uint16_t resolutionUnit = 2;
+    float xResolution = 0;
+    float yResolution = 0;
+    bool resolutionGiven = false;
+};
+class TiffSink;
+KxResult tiffAppend(PageSink* tiffSink, KxImage img, const TiffPageOptions& opt);
+
+// Animated GIF writer: canvas of the given size; frames centred on white.
+class GifSink;
+// Null on failure; release with gifDelete.
+GifSink* makeGifSink(const std::string& path, uint32_t width, uint32_t height, KxResult* rc);
+KxResult gifAppend(GifSink* sink, KxImage img, uint32_t delay, uint32_t loop);
+KxResult gifFinish(GifSink* sink);
+void gifDelete(GifSink* sink);
+
+} // namespace kxfmt

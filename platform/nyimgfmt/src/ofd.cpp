@@ -1,0 +1,585 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// OFD (GB/T 33190) packages of page images: a zip of XML parts and media.
+// Reading resolves every reference and decodes each page's image at its own
+// resolution; writing stages each page's files beside the target as the page
+// comes, and zips them when the document is closed.
+#include "common.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QUuid>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <zip.h>
+
+namespace kxfmt {
+namespace {
+
+constexpr const char* kNs = "http://www.ofdspec.org/2016";
+constexpr uint64_t kMaxXml = 16u << 20;
+constexpr uint64_t kMaxMedia = 512u << 20;
+
+// Package paths: "/" separated, relative to the package root, no "." or ".."
+// left, never above the root. Empty on a path that leaves the package.
+std::string joinPath(const std::string& baseDir, const std::string& refIn)
+{
+    std::string ref = refIn;
+    for (char& c : ref)
+        if (c == '\\')
+            c = '/';
+    if (ref.empty() || ref.find('\0') != std::string::npos)
+        return {};
+    std::string full = ref[0] == '/' ? ref : (baseDir.empty() ? ref : baseDir + "/" + ref);
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= full.size()) {
+        size_t j = full.find('/', i);
+        if (j == std::string::npos)
+            j = full.size();
+        std::string seg = full.substr(i, j - i);
+        if (seg == "..") {
+            if (parts.empty())
+                return {};
+            parts.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            parts.push_back(seg);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const auto& p : parts)
+        out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+std::string dirOf(const std::string& path)
+{
+    size_t s = path.rfind('/');
+    return s == std::string::npos ? std::string() : path.substr(0, s);
+}
+
+bool parseBox(const QString& text, double box[4])
+{
+    const QStringList v = text.simplified().split(' ');
+    if (v.size() != 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        box[i] = v[i].toDouble(&ok);
+        if (!ok || !std::isfinite(box[i]))
+            return false;
+    }
+    return box[2] > 0 && box[3] > 0;
+}
+
+class OfdSource : public PageSource {
+public:
+    ~OfdSource() override
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    KxResult open(const std::string& path);
+    int pageCount() const override { return int(m_pages.size()); }
+    KxResult load(int page, KxImgFmtLoadInfo* info, ImgPtr* img) override;
+
+private:
+    KxResult readEntry(const std::string& name, uint64_t limit, std::vector<unsigned char>* out);
+    KxResult readResFile(const std::string& name);
+
+    struct Page {
+        std::string content;
+    };
+    zip_t* m_zip = nullptr;
+    std::vector<Page> m_pages;
+    std::map<QString, std::string> m_media; // resource ID -> package path
+    double m_defaultBox[4] = {0, 0, 210, 297};
+    bool m_haveDefaultBox = false;
+};
+
+KxResult OfdSource::readEntry(const std::string& name, uint64_t limit, std::vector<unsigned char>* out)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (name.empty() || zip_stat(m_zip, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        logf("ofd: missing part %s", name.c_str());
+        return KX_E_FILEDATA;
+    }
+    if (st.size > limit) {
+        logf("ofd: part %s is too large", name.c_str());
+        return KX_E_FILEDATA;
+    }
+    zip_file_t* f = zip_fopen(m_zip, name.c_str(), 0);
+    if (!f)
+        return KX_E_FILEDATA;
+    out->resize(size_t(st.size));
+    zip_int64_t got = out->empty() ? 0 : zip_fread(f, out->data(), st.size);
+    zip_fclose(f);
+    if (got < 0 || uint64_t(got) != st.size) {
+        logf("ofd: part %s could not be read", name.c_str());
+        return KX_E_FILEDATA;
+    }
+    return KX_OK;
+}
+
+KxResult OfdSource::readResFile(const std::string& name)
+{
+    std::vector<unsigned char> xml;
+    KxResult rc = readEntry(name, kMaxXml, &xml);
+    if (rc != KX_OK)
+        return rc;
+    QXmlStreamReader r(QByteArray::fromRawData(reinterpret_cast<const char*>(xml.data()), int(xml.size())));
+    std::string base = dirOf(name);
+    QString currentId;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        const auto n = r.name();
+        if (n == QLatin1String("Res")) {
+            const QString loc = r.attributes().value("BaseLoc").toString();
+            if (!loc.isEmpty()) {
+                base = joinPath(dirOf(name), loc.toStdString());
+                if (base.empty())
+                    return KX_E_FILEDATA;
+            }
+        } else if (n == QLatin1String("MultiMedia")) {
+            currentId = r.attributes().value("ID").toString();
+        } else if (n == QLatin1String("MediaFile")) {
+            const std::string file = joinPath(base, r.readElementText().trimmed().toStdString());
+            if (file.empty() || currentId.isEmpty()) {
+                logf("ofd: bad media reference in %s", name.c_str());
+                return KX_E_FILEDATA;
+            }
+            m_media[currentId] = file;
+        }
+    }
+    if (r.hasError()) {
+        logf("ofd: %s: %s", name.c_str(), r.errorString().toUtf8().constData());
+        return KX_E_FILEDATA;
+    }
+    return KX_OK;
+}
+
+KxResult OfdSource::open(const std::string& path)
+{
+    KxResult rc = probeFile(path);
+    if (rc != KX_OK)
+        return rc;
+    int err = 0;
+    m_zip = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!m_zip) {
+        logf("ofd: %s is not a readable package (zip error %d)", path.c_str(), err);
+        return KX_E_FILEDATA;
+    }
+    std::vector<unsigned char> xml;
+    if ((rc = readEntry("OFD.xml", kMaxXml, &xml)) != KX_OK)
+        return rc;
+    std::string docRoot;
+    {
+        QXmlStreamReader r(QByteArray::fromRawData(reinterpret_cast<const char*>(xml.data()), int(xml.size())));
+        while (!r.atEnd() && docRoot.empty()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == QLatin1String("DocRoot"))
+                docRoot = joinPath("", r.readElementText().trimmed().toStdString());
+        }
+        if (docRoot.empty()) {
+            logf("ofd: no document root");
+            return KX_E_FILEDATA;
+        }
+    }
+    if ((rc = readEntry(docRoot, kMaxXml, &xml)) != KX_OK)
+        return rc;
+    const std::string docDir = dirOf(docRoot);
+    std::vector<std::string> resFiles;
+    {
+        QXmlStreamReader r(QByteArray::fromRawData(reinterpret_cast<const char*>(xml.data()), int(xml.size())));
+        bool inPageArea = false;
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isEndElement() && r.name() == QLatin1String("PageArea"))
+                inPageArea = false;
+            if (!r.isStartElement())
+                continue;
+            const auto n = r.name();
+            if (n == QLatin1String("PageArea")) {
+                inPageArea = true;
+            } else if (n == QLatin1String("PhysicalBox") && inPageArea) {
+                m_haveDefaultBox = parseBox(r.readElementText(), m_defaultBox);
+            } else if (n == QLatin1String("PublicRes") || n == QLatin1String("DocumentRes")) {
+                std::string f = joinPath(docDir, r.readElementText().trimmed().toStdString());
+                if (f.empty())
+                    return KX_E_FILEDATA;
+                resFiles.push_back(f);
+            } else if (n == QLatin1String("Page")) {
+                std::string f = joinPath(docDir, r.attributes().value("BaseLoc").toString().toStdString());
+                if (f.empty()) {
+                    logf("ofd: page without a valid location");
+                    return KX_E_FILEDATA;
+                }
+                m_pages.push_back({f});
+            }
+        }
+        if (r.hasError()) {
+            logf("ofd: %s: %s", docRoot.c_str(), r.errorString().toUtf8().constData());
+            return KX_E_FILEDATA;
+        }
+    }
+    if (m_pages.empty())
+        return KX_E_FILEDATA;
+    for (const auto& f : resFiles)
+        if ((rc = readResFile(f)) != KX_OK)
+            return rc;
+    // Every reference must lead somewhere.
+    for (const auto& p : m_pages)
+        if (zip_name_locate(m_zip, p.content.c_str(), 0) < 0) {
+            logf("ofd: page part %s is missing", p.content.c_str());
+            return KX_E_FILEDATA;
+        }
+    for (const auto& m : m_media)
+        if (zip_name_locate(m_zip, m.second.c_str(), 0) < 0) {
+            logf("ofd: media %s is missing", m.second.c_str());
+            return KX_E_FILEDATA;
+        }
+    return KX_OK;
+}
+
+KxResult OfdSource::load(int page, KxImgFmtLoadInfo* info, ImgPtr* img)
+{
+    if (page < 0 || page >= pageCount())
+        return KX_E_INVALIDARG;
+    std::vector<unsigned char> xml;
+    KxResult rc = readEntry(m_pages[size_t(page)].content, kMaxXml, &xml);
+    if (rc != KX_OK)
+        return rc;
+    double box[4];
+    bool haveBox = false;
+    QString resource;
+    double bound[4] = {0, 0, 0, 0};
+    double bestArea = -1;
+    {
+        QXmlStreamReader r(QByteArray::fromRawData(reinterpret_cast<const char*>(xml.data()), int(xml.size())));
+        while (!r.atEnd()) {
+            r.readNext();
+            if (!r.isStartElement())
+                continue;
+            const auto n = r.name();
+            if (n == QLatin1String("PhysicalBox") && !haveBox) {
+                haveBox = parseBox(r.readElementText(), box);
+            } else if (n == QLatin1String("ImageObject")) {
+                // Pages of scanned documents hold one image; take the largest.
+                double b[4];
+                const auto a = r.attributes();
+                if (!parseBox(a.value("Boundary").toString(), b))
+                    continue;
+                const QString id = a.value("ResourceID").toString();
+                if (m_media.find(id) == m_media.end()) {
+                    logf("ofd: page %d refers to unknown resource %s", page, id.toUtf8().constData());
+                    return KX_E_FILEDATA;
+                }
+                if (b[2] * b[3] > bestArea) {
+                    bestArea = b[2] * b[3];
+                    resource = id;
+                    memcpy(bound, b, sizeof b);
+                }
+            }
+        }
+        if (r.hasError()) {
+            logf("ofd: page %d: %s", page, r.errorString().toUtf8().constData());
+            return KX_E_FILEDATA;
+        }
+    }
+    if (resource.isEmpty()) {
+        logf("ofd: page %d has no image", page);
+        return KX_E_IMAGEFORMAT;
+    }
+    (void)haveBox;
+    std::vector<unsigned char> media;
+    if ((rc = readEntry(m_media[resource], kMaxMedia, &media)) != KX_OK)
+        return rc;
+    KxImgFmtLoadInfo li{};
+    ImgPtr out;
+    rc = decodeAny(media.data(), media.size(), &li, img ? &out : nullptr);
+    if (rc != KX_OK)
+        return rc == KX_E_IMAGEFORMAT ? KX_E_FILEDATA : rc;
+    // The image's own density follows from its size on the page (millimetres).
+    const int dx = int(li.width * 25.4 / bound[2] + 0.5), dy = int(li.height * 25.4 / bound[3] + 0.5);
+    fillInfo(info, li.width, li.height, dx, dy, li.imageType, li.bitsPerSample, li.samplesPerPixel, 0, KX_FMT_OFD);
+    if (img) {
+        KxBase_SetImageDpi(out.get(), dx, dy);
+        *img = std::move(out);
+    }
+    return KX_OK;
+}
+
+// ---- writing -------------------------------------------------------------------
+
+QString mm(double v)
+{
+    return QString::number(v, 'f', 3);
+}
+
+bool writeFileChecked(const std::string& path, const void* data, size_t size)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    FdSink sink(fd);
+    bool ok = sink.write(data, size) && sink.flush();
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
+
+class OfdSink : public PageSink {
+public:
+    KxResult open(const std::string& path)
+    {
+        m_target = path;
+        KxResult rc = m_file.open(path); // reserves the output name
+        if (rc != KX_OK)
+            return rc;
+        rc = m_stage.create(path);
+        if (rc != KX_OK)
+            return rc;
+        return KX_OK;
+    }
+    KxResult append(KxImage img, const KxImgFmtSaveInfo* save) override;
+    KxResult finish() override;
+
+private:
+    struct PageEntry {
+        int pageId;
+        int mediaId;
+        std::string mediaName; // in Doc_0/Res/
+    };
+    AtomicFile m_file;
+    TempDir m_stage;
+    std::string m_target;
+    std::vector<PageEntry> m_pages;
+    int m_nextId = 1;
+    KxResult m_failed = KX_OK;
+};
+
+KxResult OfdSink::append(KxImage img, const KxImgFmtSaveInfo* save)
+{
+    if (m_failed)
+        return m_failed;
+    KxImageInfo info;
+    if (!img || KxBase_GetImageInfo(img, &info) != KX_OK)
+        return KX_E_INVALIDARG;
+    const bool bw = info.type == KX_IMAGE_BW;
+    MemSink media;
+    KxResult rc = bw ? pngEncode(img, &media) : jpegEncode(img, save ? int(save->jpegQuality) : 85, &media);
+    if (rc != KX_OK)
+        return rc;
+    int xDpi, yDpi;
+    imageDpi(img, &xDpi, &yDpi);
+    if (xDpi <= 0)
+        xDpi = yDpi = 72;
+    const double wMm = info.width * 25.4 / xDpi, hMm = info.height * 25.4 / yDpi;
+    const int index = int(m_pages.size());
+    PageEntry e;
+    e.pageId = m_nextId++;
+    e.mediaId = m_nextId++;
+    const int layerId = m_nextId++, objectId = m_nextId++;
+    e.mediaName = "image_" + std::to_string(index) + (bw ? ".png" : ".jpg");
+
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeNamespace(kNs, "ofd");
+    w.writeStartElement(kNs, "Page");
+    w.writeStartElement(kNs, "Area");
+    w.writeTextElement(kNs, "PhysicalBox", "0 0 " + mm(wMm) + " " + mm(hMm));
+    w.writeEndElement();
+    w.writeStartElement(kNs, "Content");
+    w.writeStartElement(kNs, "Layer");
+    w.writeAttribute("ID", QString::number(layerId));
+    w.writeStartElement(kNs, "ImageObject");
+    w.writeAttribute("ID", QString::number(objectId));
+    w.writeAttribute("ResourceID", QString::number(e.mediaId));
+    w.writeAttribute("Boundary", "0 0 " + mm(wMm) + " " + mm(hMm));
+    w.writeAttribute("CTM", mm(wMm) + " 0 0 " + mm(hMm) + " 0 0");
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+
+    // Each page goes to disk now; only its name stays in memory.
+    const std::string mediaPath = m_stage.path() + "/m" + std::to_string(index);
+    const std::string contentPath = m_stage.path() + "/p" + std::to_string(index);
+    if (!writeFileChecked(mediaPath, media.bytes.data(), media.bytes.size())
+        || !writeFileChecked(contentPath, xml.constData(), size_t(xml.size()))) {
+        const int err = errno;
+        logf("ofd: cannot stage page %d: %s", index + 1, strerror(err));
+        m_failed = errnoResult(err);
+        return m_failed;
+    }
+    m_pages.push_back(e);
+    return KX_OK;
+}
+
+KxResult OfdSink::finish()
+{
+    if (m_failed || m_pages.empty()) {
+        m_file.discard();
+        return m_failed ? m_failed : KX_E_REFUSED;
+    }
+    const int maxId = m_nextId - 1;
+    QByteArray ofd, doc, res;
+    {
+        QXmlStreamWriter w(&ofd);
+        w.setAutoFormatting(true);
+        w.writeStartDocument();
+        w.writeNamespace(kNs, "ofd");
+        w.writeStartElement(kNs, "OFD");
+        w.writeAttribute("Version", "1.0");
+        w.writeAttribute("DocType", "OFD");
+        w.writeStartElement(kNs, "DocBody");
+        w.writeStartElement(kNs, "DocInfo");
+        w.writeTextElement(kNs, "DocID", QUuid::createUuid().toString(QUuid::Id128));
+        w.writeTextElement(kNs, "CreationDate", QDate::currentDate().toString(Qt::ISODate));
+        w.writeTextElement(kNs, "Creator", "orvoscan");
+        w.writeEndElement();
+        w.writeTextElement(kNs, "DocRoot", "Doc_0/Document.xml");
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndDocument();
+    }
+    {
+        QXmlStreamWriter w(&doc);
+        w.setAutoFormatting(true);
+        w.writeStartDocument();
+        w.writeNamespace(kNs, "ofd");
+        w.writeStartElement(kNs, "Document");
+        w.writeStartElement(kNs, "CommonData");
+        w.writeTextElement(kNs, "MaxUnitID", QString::number(maxId));
+        w.writeStartElement(kNs, "PageArea");
+        w.writeTextElement(kNs, "PhysicalBox", "0 0 210 297");
+        w.writeEndElement();
+        w.writeTextElement(kNs, "DocumentRes", "DocumentRes.xml");
+        w.writeEndElement();
+        w.writeStartElement(kNs, "Pages");
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            w.writeStartElement(kNs, "Page");
+            w.writeAttribute("ID", QString::number(m_pages[i].pageId));
+            w.writeAttribute("BaseLoc", QString("Pages/Page_%1/Content.xml").arg(i));
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndDocument();
+    }
+    {
+        QXmlStreamWriter w(&res);
+        w.setAutoFormatting(true);
+        w.writeStartDocument();
+        w.writeNamespace(kNs, "ofd");
+        w.writeStartElement(kNs, "Res");
+        w.writeAttribute("BaseLoc", "Res");
+        w.writeStartElement(kNs, "MultiMedias");
+        for (const auto& p : m_pages) {
+            w.writeStartElement(kNs, "MultiMedia");
+            w.writeAttribute("ID", QString::number(p.mediaId));
+            w.writeAttribute("Type", "Image");
+            w.writeTextElement(kNs, "MediaFile", QString::fromStdString(p.mediaName));
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+        w.writeEndElement();
+        w.writeEndDocument();
+    }
+
+    // libzip writes the archive at close, into its own temporary file beside
+    // the reserved name, reading the staged files one after another.
+    const std::string zipPath = m_file.tempPath();
+    m_file.discard();
+    int err = 0;
+    zip_t* z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) {
+        logf("ofd: cannot create the package (zip error %d)", err);
+        return KX_E_FILEDATA;
+    }
+    bool ok = true;
+    auto addBuffer = [&](const char* name, const QByteArray& data) {
+        // The data must outlive the archive until zip_close; the three
+        // buffers here do.
+        zip_source_t* s = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!s || zip_file_add(z, name, s, ZIP_FL_ENC_UTF_8) < 0) {
+            if (s)
+                zip_source_free(s);
+            ok = false;
+        }
+    };
+    auto addFile = [&](const std::string& name, const std::string& file, bool store) {
+        zip_source_t* s = zip_source_file(z, file.c_str(), 0, -1);
+        zip_int64_t idx = s ? zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8) : -1;
+        if (idx < 0) {
+            if (s)
+                zip_source_free(s);
+            ok = false;
+            return;
+        }
+        if (store)
+            zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_STORE, 0);
+    };
+    addBuffer("OFD.xml", ofd);
+    addBuffer("Doc_0/Document.xml", doc);
+    addBuffer("Doc_0/DocumentRes.xml", res);
+    for (size_t i = 0; i < m_pages.size() && ok; ++i) {
+        addFile("Doc_0/Res/" + m_pages[i].mediaName, m_stage.path() + "/m" + std::to_string(i), true);
+        addFile("Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml", m_stage.path() + "/p" + std::to_string(i), false);
+    }
+    if (!ok || zip_close(z) != 0) {
+        logf("ofd: writing the package failed: %s", zip_strerror(z));
+        const int zerr = zip_error_code_system(zip_get_error(z));
+        zip_discard(z);
+        unlink(zipPath.c_str());
+        return zerr ? errnoResult(zerr) : KX_E_FILEDATA;
+    }
+    // Sync and move into place.
+    int fd = ::open(zipPath.c_str(), O_RDONLY | O_CLOEXEC);
+    bool synced = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced || rename(zipPath.c_str(), m_target.c_str()) != 0) {
+        const int e = errno;
+        unlink(zipPath.c_str());
+        return errnoResult(e);
+    }
+    return KX_OK;
+}
+
+} // namespace
+
+std::unique_ptr<PageSource> makeOfdSource(const std::string& path, KxResult* rc)
+{
+    auto src = std::make_unique<OfdSource>();
+    *rc = src->open(path);
+    if (*rc != KX_OK)
+        return nullptr;
+    return src;
+}
+
+std::unique_ptr<PageSink> makeOfdSink(const std::string& path, KxResult* rc)
+{
+    auto sink = std::make_unique<OfdSink>();
+    *rc = sink->open(path);
+    if (*rc != KX_OK)
+        return nullptr;
+    return sink;
+}
+
+} // namespace kxfmt
