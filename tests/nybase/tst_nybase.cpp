@@ -264,6 +264,42 @@ private slots:
         QCOMPARE(KxBase_CloneImage(nullptr, 0, 0, &copy), KX_E_INVALIDARG);
     }
 
+    void imageOutOfMemory()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("an address-space limit cannot be combined with a sanitizer's shadow memory");
+#endif
+        // In a child whose address space cannot hold a 1 GiB image.
+        const pid_t pid = fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            ImageHolder small;
+            if (KxBase_CreateImage(1000, 1000, KX_IMAGE_GRAY, 1, &small.img) != KX_OK)
+                _exit(50);
+            // Room for 256 MiB more than the process already maps.
+            unsigned long pages = 0;
+            FILE* statm = fopen("/proc/self/statm", "r");
+            if (!statm || fscanf(statm, "%lu", &pages) != 1)
+                _exit(53);
+            fclose(statm);
+            const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+            struct rlimit lim = { room, room };
+            if (setrlimit(RLIMIT_AS, &lim) != 0)
+                _exit(51);
+            KxImage big = reinterpret_cast<KxImage>(0x1), copy = reinterpret_cast<KxImage>(0x1);
+            const KxResult created = KxBase_CreateImage(32768, 32768, KX_IMAGE_GRAY, 1, &big);
+            // A clone that needs four times the source's memory.
+            ImageHolder wide;
+            KxBase_CreateImage(16384, 8192, KX_IMAGE_BW, 1, &wide.img);
+            const KxResult cloned = KxBase_CloneImage(wide.img, KX_IMAGE_RGBA, 0, &copy);
+            _exit(created == KX_E_NOMEMORY && !big && cloned == KX_E_NOMEMORY && !copy ? 0 : 52);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
     void createImageWithData()
     {
         // 7x5 RGB rows 40 bytes apart in the source; the copy packs them to 24.
