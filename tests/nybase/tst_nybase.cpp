@@ -915,6 +915,27 @@ private slots:
         QCOMPARE(KxBase_DestroyDll(dll), KX_OK);
     }
 
+    // Every function the header declares is exported; the helpers are not.
+    void exportedInterface()
+    {
+        const QString header = QString(ORVO_SOURCE_DIR) + "/platform/nybase/include/KxBase.h";
+        const QString text = QString::fromUtf8(readAll(header));
+        QRegularExpressionMatchIterator it = QRegularExpression("KX_EXPORT[^;(]*\\b(KxBase_\\w+)\\s*\\(").globalMatch(text);
+        KxDll self = nullptr;
+        QCOMPARE(KxBase_CreateDll("libNyBase.so", &self), KX_OK);
+        int count = 0;
+        while (it.hasNext()) {
+            const QByteArray name = it.next().captured(1).toUtf8();
+            void* proc = nullptr;
+            QVERIFY2(KxBase_GetDllProcAddress(self, name, &proc) == KX_OK && proc, name);
+            ++count;
+        }
+        QVERIFY(count >= 50);
+        void* hidden = nullptr;
+        QVERIFY(KxBase_GetDllProcAddress(self, "kx_copy_out", &hidden) != KX_OK);
+        KxBase_DestroyDll(self);
+    }
+
     // ---- logging, crash, time, identifiers -----------------------------
 
     void logging()

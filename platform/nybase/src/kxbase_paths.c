@@ -204,28 +204,35 @@ static int read_user_documents_dir(const char* home, char* out, size_t size)
             ++p;
         if (*p++ != '"')
             continue;
-        char* end = strchr(p, '"');
-        if (!end)
-            continue;
-        *end = '\0';
-        /* The file's own escaping: a backslash quotes the next character. */
+        /* Up to the closing quote; a backslash quotes the next character. */
         char value[KX_PATH_MAX];
         size_t vn = 0;
-        for (char* c = p; *c && vn + 1 < sizeof(value); ++c) {
+        int closed = 0;
+        for (char* c = p; *c; ++c) {
             if (*c == '\\' && c[1])
                 ++c;
-            value[vn++] = *c;
+            else if (*c == '"') {
+                closed = 1;
+                break;
+            }
+            if (vn + 1 < sizeof(value))
+                value[vn++] = *c;
         }
+        if (!closed)
+            continue;
         value[vn] = '\0';
+        char candidate[KX_PATH_MAX];
         int n;
         if (strncmp(value, "$HOME", 5) == 0 && (value[5] == '/' || value[5] == '\0'))
-            n = snprintf(out, size, "%s%s", home, value + 5);
+            n = snprintf(candidate, sizeof(candidate), "%s%s", home, value + 5);
         else if (value[0] == '/')
-            n = snprintf(out, size, "%s", value);
+            n = snprintf(candidate, sizeof(candidate), "%s", value);
         else
             continue;
-        if (n > 0 && (size_t)n < size - 1)
+        if (n > 0 && (size_t)n < size - 1 && (size_t)n < sizeof(candidate)) {
+            memcpy(out, candidate, (size_t)n + 1);
             found = 1; /* the last assignment wins, as when the shell sources it */
+        }
     }
     fclose(f);
     return found;
