@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
@@ -638,6 +639,32 @@ private slots:
         QCOMPARE(readAll(file), before);
         QCOMPARE(fileMode(file), 0600);
         QCOMPARE(QDir(m_work).entryList(QStringList() << "*full.ini*", QDir::Files | QDir::Hidden).size(), 1);
+
+        // A real full disk, where a small file system can be mounted.
+        const QString disk = m_work + "/disk";
+        QVERIFY(QDir().mkpath(disk));
+        const QByteArray diskName = QFile::encodeName(disk);
+        if (QProcess::execute("mount", { "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk }) != 0) {
+            qInfo("no tmpfs mount here; the file-size limit above stands in for a full disk");
+            return;
+        }
+        struct Unmount {
+            QByteArray dir;
+            ~Unmount() { QProcess::execute("umount", { QString::fromLocal8Bit(dir) }); }
+        } unmount { diskName };
+        const QByteArray onDisk = QFile::encodeName(disk + "/config.ini");
+        QCOMPARE(KxBase_SetProfileString(onDisk, "global", "language", "chinese"), KX_OK);
+        const QByteArray kept = readAll(disk + "/config.ini");
+        QFile filler(disk + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        QVERIFY(KxBase_SetProfileString(onDisk, "save", "cachePath", QByteArray(8192, 'c').constData()) != KX_OK);
+        QCOMPARE(readAll(disk + "/config.ini"), kept);
+        QCOMPARE(fileMode(disk + "/config.ini"), 0600);
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), 2); // config.ini and the filler
     }
 
     void profileConcurrentWriters()
