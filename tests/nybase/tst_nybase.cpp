@@ -1025,6 +1025,8 @@ private slots:
         const pid_t pid = fork();
         QVERIFY(pid >= 0);
         if (pid == 0) {
+            struct rlimit noCore = { 0, 0 }; // the death is expected; leave no core file
+            setrlimit(RLIMIT_CORE, &noCore);
             KxBase_SetProgramVersion("4.51.7");
             KxBase_RegisterCrashFunc(crashCallback, reinterpret_cast<void*>(0x1234));
             if (kind == 0)
