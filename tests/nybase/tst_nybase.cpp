@@ -186,9 +186,13 @@ void crashCallback(void* address, void* param)
     int fd = open(g_markerPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return;
-    char text[128];
+    // As the program's own callback does: the log folder, then the dump.
+    char logDir[512];
+    const KxResult lr = KxBase_GetLogFilePath(logDir, sizeof(logDir));
+    char text[1024];
     KxResult r = KxBase_MakeCrashFile(g_dumpPath);
-    int n = snprintf(text, sizeof(text), "address=%p param=%p dump=%u\n", address, param, unsigned(r));
+    int n = snprintf(text, sizeof(text), "address=%p param=%p dump=%u log=%u:%s\n", address, param, unsigned(r),
+                     unsigned(lr), logDir);
     if (write(fd, text, size_t(n)) != n)
         _exit(98);
     close(fd);
@@ -198,6 +202,18 @@ void crashCallback(void* address, void* param)
 __attribute__((no_sanitize("undefined"), noinline)) void storeThroughNull(volatile int* p)
 {
     *p = 1;
+}
+
+volatile int g_keepGoing = 1;
+
+// Runs the stack out; the handler then needs its alternate stack.
+__attribute__((noinline, no_sanitize("address", "undefined"))) int exhaustStack(int depth)
+{
+    volatile char pad[512];
+    pad[0] = char(depth);
+    if (g_keepGoing)
+        return exhaustStack(depth + 1) + pad[0];
+    return pad[0];
 }
 
 } // namespace
@@ -1012,6 +1028,7 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::newRow("null pointer") << 0 << int(SIGSEGV);
         QTest::newRow("abort") << 1 << int(SIGABRT);
+        QTest::newRow("stack overflow") << 2 << int(SIGSEGV);
     }
 
     void crashHandler()
@@ -1031,8 +1048,10 @@ private slots:
             KxBase_RegisterCrashFunc(crashCallback, reinterpret_cast<void*>(0x1234));
             if (kind == 0)
                 storeThroughNull(nullptr);
-            else
+            else if (kind == 1)
                 abort();
+            else
+                exhaustStack(0);
             _exit(99); // not reached when the handler re-raises
         }
         int status = 0;
@@ -1042,10 +1061,11 @@ private slots:
 
         const QByteArray seen = readAll(marker);
         QVERIFY2(seen.contains("param=0x1234") && seen.contains("dump=0"), seen);
+        QVERIFY2(seen.contains("log=0:" + QFile::encodeName(orvotest::homePath()) + "/.local/state/tst_nybase/log/"), seen);
         if (kind == 0)
             QVERIFY2(seen.contains("address=(nil)") || seen.contains("address=0x0"), seen);
         const QByteArray text = readAll(dump);
-        QVERIFY2(text.contains(kind == 0 ? "Signal: SIGSEGV" : "Signal: SIGABRT"), text.left(400));
+        QVERIFY2(text.contains(signal == SIGSEGV ? "Signal: SIGSEGV" : "Signal: SIGABRT"), text.left(400));
         QVERIFY(text.contains("Version: 4.51.7"));
         QVERIFY(text.contains("Program: tst_nybase"));
         QVERIFY(QRegularExpression("Time: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d").match(QString(text)).hasMatch());

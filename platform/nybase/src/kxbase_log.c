@@ -140,7 +140,7 @@ static volatile long g_crashTid;
 
 static const int g_fatalSignals[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
 
-#define KX_ALT_STACK_SIZE (64 * 1024)
+#define KX_ALT_STACK_SIZE (128 * 1024)
 
 /* An alternate stack for the calling thread, so a stack overflow still
  * reaches the handler. Returns the stack to free, or null. */

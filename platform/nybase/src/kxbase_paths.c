@@ -421,11 +421,23 @@ KxResult KxBase_StandardiseFileName(const char* fileName, char* buffer, uint32_t
 
 KxResult kx_make_dirs(const char* path, unsigned mode)
 {
+    if (!path || !*path)
+        return KX_E_INVALIDARG;
+    /* An absolute path with plain separators needs no rewriting and no heap:
+     * the crash callback asks for the log folder, possibly with the heap in
+     * pieces. */
+    char stackCopy[KX_PATH_MAX];
     char* std = NULL;
-    KxResult r = standardise(path, &std);
-    if (r != KX_OK)
-        return r;
-    size_t n = strlen(std);
+    size_t n = strlen(path);
+    if (path[0] == '/' && n < sizeof(stackCopy) && !strchr(path, '\\')) {
+        memcpy(stackCopy, path, n + 1);
+        std = stackCopy;
+    } else {
+        KxResult r = standardise(path, &std);
+        if (r != KX_OK)
+            return r;
+        n = strlen(std);
+    }
     /* Create each prefix ending before a "/" (and the whole path). */
     for (size_t i = 1; i <= n; ++i) {
         if (i < n && std[i] != '/')
@@ -442,13 +454,15 @@ KxResult kx_make_dirs(const char* path, unsigned mode)
             } else {
                 if (err == EEXIST)
                     err = ENOTDIR;
-                free(std);
+                if (std != stackCopy)
+                    free(std);
                 return kx_errno_result(err);
             }
         }
         std[i] = saved;
     }
-    free(std);
+    if (std != stackCopy)
+        free(std);
     return KX_OK;
 }
 
