@@ -1,6 +1,234 @@
 <?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en">
 <context>
+    <name>Dialog_ImageInfo</name>
+    <message>
+        <source>Image information</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>ok</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>File</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Image</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Gray</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Color</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Dialog_InsertIndex</name>
+    <message>
+        <source>Insert index selection</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Insert location</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Before first page</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Before current page</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>After current page</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>After last page</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>ok</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Dialog_MoveTo</name>
+    <message>
+        <source>move to</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>target index: </source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Dialog_OpenImageIndex</name>
+    <message>
+        <source>Open Page</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>pageIndex:</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>ok</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Dialog_SaveAs</name>
+    <message>
+        <source>Save As</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Compression Option</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Use subfolder based on current date</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Save</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Dialog_SaveMessageBox</name>
+    <message>
+        <source>Dialog</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>modified, save it?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>save, do not remind again</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Dialog_WriteSettings</name>
+    <message>
+        <source>Write Settings</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Compression for black&amp;white picture</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>LZW</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>CCITT G4</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Compression for color picture</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>JPEG</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Lowest</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Best</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>KxImgThumb</name>
+    <message>
+        <source>tips</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>unsupported file format</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>file have been loaded</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>file have been loaded, do you want to move to end?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>file have been loaded, do you want to move to specified location?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>some files have been loaded, do you want to move to end?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>some files have been loaded, do you want to move to specified location?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Question</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>menu_file</source>
@@ -434,6 +662,80 @@ Are you sure to close?</source>
     </message>
     <message>
         <source>Failed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>save image doc failed: </source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>find savePath in thumbnail</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>save succeed</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>SaveFormat</name>
+    <message>
+        <source>JPG - JPEG / JFIF(*.jpg)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>BMP - Windows Bitmap(*.bmp)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>PNG - Portable Network Graphics(*.png)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>PPM - Portable PixMap(*.ppm)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>PGM - Portable GreyMap(*.pgm)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>PBM - Portable BitMap(*.pbm)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>TIF - TIFF Revision 6(*.tif)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>PDF - Portable Document Format(*.pdf)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>OFD - Open Fixed-layout Document(*.ofd)</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>GIF - Graphics Interchange Format(*.gif)</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Widget_StatusBar</name>
+    <message>
+        <source>page</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>size</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>mousePos</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>zoom</source>
         <translation type="unfinished" />
     </message>
 </context>
