@@ -190,6 +190,16 @@ private:
     int getMultiPageCount();
     KxImage createImage();
     void updateStatusBarPixelInfo();
+    // Loads page m_multiIndex of the current file into the viewer and the
+    // side bar; false (and an empty viewer) when it cannot be read.
+    bool loadCurrentPage();
+    // Shows another page of the current file: load, clear the edited flag,
+    // refresh the status line and the actions.
+    void showPage(int page);
+    int itemCount() const;
+    // The selected items in strip order; whether the current one is among them.
+    bool collectSelection(QList<int>& indexes, QStringList& names, bool& holdsCurrent);
+    friend class TestDocuments;
     // ---- end of document list ----
 
     // Scanning (mainwindow_scan.cpp)
