@@ -170,7 +170,8 @@ KxResult deliver(ImgPtr img, int32_t imageType, int32_t origin, KxImage* out)
         return KX_OK;
     }
     KxImage copy = nullptr;
-    rc = KxBase_CloneImage(img.get(), imageType, origin, &copy);
+    // For the clone, 0 means "keep"; bottom-up has its own code there.
+    rc = KxBase_CloneImage(img.get(), imageType, origin == KX_ORIGIN_BOTTOM ? KX_CLONE_ORIGIN_BOTTOM : origin, &copy);
     if (rc != KX_OK || !copy)
         return rc != KX_OK ? rc : KX_E_NOMEMORY;
     *out = copy;

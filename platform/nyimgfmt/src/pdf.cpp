@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <streambuf>
+#include <unistd.h>
 #include <ostream>
 
 #include <QImage>
@@ -394,7 +395,7 @@ KxResult PdfSource::load(int page, KxImgFmtLoadInfo* info, ImgPtr* img)
 // A std::streambuf over our checked file sink, for PoDoFo's output device.
 class SinkBuf : public std::streambuf {
 public:
-    explicit SinkBuf(FdSink* sink) : m_sink(sink) {}
+    SinkBuf(FdSink* sink, int fd) : m_sink(sink), m_fd(fd) {}
 
 protected:
     std::streamsize xsputn(const char* s, std::streamsize n) override
@@ -409,15 +410,22 @@ protected:
         return m_sink->write(&ch, 1) ? c : traits_type::eof();
     }
     int sync() override { return m_sink->flush() ? 0 : -1; }
+    // PoDoFo asks where it is (and may seek): flush, then ask the file.
     pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
     {
-        if (off == 0 && dir == std::ios_base::cur)
-            return pos_type(off_type(m_sink->written()));
-        return pos_type(off_type(-1));
+        if (!m_sink->flush())
+            return pos_type(off_type(-1));
+        const int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+        return pos_type(off_type(lseek(m_fd, off, whence)));
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode mode) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, mode);
     }
 
 private:
     FdSink* m_sink;
+    int m_fd;
 };
 
 class PdfSink : public PageSink {
@@ -437,7 +445,7 @@ public:
         if (rc != KX_OK)
             return rc;
         m_sink = std::make_unique<FdSink>(m_file.fd());
-        m_buf = std::make_unique<SinkBuf>(m_sink.get());
+        m_buf = std::make_unique<SinkBuf>(m_sink.get(), m_file.fd());
         m_os = std::make_unique<std::ostream>(m_buf.get());
         try {
             m_dev = std::make_unique<PoDoFo::PdfOutputDevice>(m_os.get());
@@ -467,8 +475,8 @@ public:
         }
         m_doc.reset();
         m_dev.reset();
-        if (!m_failed && (!m_sink->flush() || m_sink->failed()))
-            m_failed = errnoResult(m_sink->error());
+        if (!m_failed && (!m_os->good() || !m_sink->flush() || m_sink->failed()))
+            m_failed = m_sink->failed() ? errnoResult(m_sink->error()) : KX_E_FILEDATA;
         if (m_failed) {
             m_file.discard();
             return m_failed;
@@ -540,6 +548,10 @@ KxResult PdfSink::append(KxImage img, const KxImgFmtSaveInfo* save)
     }
     if (!m_failed && m_sink->failed())
         m_failed = errnoResult(m_sink->error());
+    if (!m_failed && !m_os->good()) {
+        logf("pdf: output stream failed on page %d", m_pages + 1);
+        m_failed = KX_E_FILEDATA;
+    }
     if (m_failed)
         return m_failed;
     ++m_pages;
