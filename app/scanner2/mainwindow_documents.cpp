@@ -1,50 +1,538 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Main window: the document cursor over the strip and the list commands.
-//
-// Placeholder so the window links: these empty bodies are for the document
-// list's owner to fill in (and to replace this comment).
+// Main window: the document cursor over the strip (current item, page shown,
+// edited flag) and the commands that browse and change the list.
 #include "mainwindow_p.h"
 
-void MainWindow::on_currItemChanged(int index) { Q_UNUSED(index); }
-void MainWindow::on_itemCountChanged(int count) { Q_UNUSED(count); updateActionStatus(); }
-void MainWindow::on_itemSelectingChanged() { updateActionStatus(); }
-void MainWindow::on_itemDoubleClicked(int index) { Q_UNUSED(index); }
-void MainWindow::on_viewerDblClick() {}
-void MainWindow::on_keyDeleteDown() {}
+#include <QAction>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <vector>
+
+#include "KxImgFmt.h"
+#include "dialog_imageinfo.h"
+#include "dialog_moveto.h"
+#include "dialog_openimageindex.h"
+#include "dialog_savemessagebox.h"
+
+#if __has_include("widget_imgproc_sidebar.h")
+#include "widget_imgproc_sidebar.h"
+#define ORVO_HAVE_SIDEBAR 1
+#endif
+
+namespace {
+
+const char* const kOpenFilter = "(*.jpg *.jpeg *.png *.bmp *.ppm *.pgm *.pbm *.pdf *.tif *.tiff *.ofd *.gif)";
+
+// Bits per pixel of a base-library image type, as the status line shows it.
+int statusBitsOfType(int type)
+{
+    switch (type) {
+    case KX_IMAGE_BW:
+        return 1;
+    case KX_IMAGE_GRAY:
+        return 8;
+    case KX_IMAGE_BGR:
+    case KX_IMAGE_RGB:
+        return 24;
+    default:
+        return 32;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Pages
+
+int MainWindow::getMultiPageCount()
+{
+    Q_ASSERT_X(m_currIndex != -1 && !m_currFilePath.isEmpty(), "../../../app/scanner2/mainwindow_documents.cpp",
+               "m_currIndex != -1 && !m_currFilePath.isEmpty()");
+    if (m_currFilePath.isEmpty())
+        return 0;
+    KxImgFmtReader reader = nullptr;
+    if (KxImgFmt_OpenImageReader(getStdString(m_currFilePath).c_str(), 0, &reader) != KX_OK || !reader)
+        return 0;
+    int32_t count = 0;
+    if (KxImgFmt_GetImagePageCount(reader, &count) != KX_OK)
+        count = 0;
+    KxImgFmt_CloseImageReader(reader);
+    return count;
+}
+
+KxImage MainWindow::createImage()
+{
+    Q_ASSERT_X(m_currIndex != -1 && m_multiIndex != -1, "../../../app/scanner2/mainwindow_documents.cpp",
+               "m_currIndex != -1 && m_multiIndex != -1");
+    if (m_currIndex == -1 || m_multiIndex == -1 || m_currFilePath.isEmpty())
+        return nullptr;
+    KxImgFmtReader reader = nullptr;
+    if (KxImgFmt_OpenImageReader(getStdString(m_currFilePath).c_str(), 0, &reader) != KX_OK || !reader)
+        return nullptr;
+    KxImage image = nullptr;
+    if (KxImgFmt_LoadImageFromReader(reader, m_multiIndex, nullptr, 0, KX_ORIGIN_TOP, &image) != KX_OK) {
+        KxBase_DestroyImage(image);
+        image = nullptr;
+    }
+    KxImgFmt_CloseImageReader(reader);
+    return image;
+}
+
+void MainWindow::updateStatusBarPixelInfo()
+{
+    KxImage image = nullptr;
+    m_view->getImage(&image);
+    KxImageInfo info = {};
+    if (image && KxBase_GetImageInfo(image, &info) == KX_OK)
+        m_wndStatusBar->setPixelInfo(info.width, info.height, statusBitsOfType(info.type));
+    else
+        m_wndStatusBar->setPixelInfo(0, 0, 0);
+}
+
+bool MainWindow::loadCurrentPage()
+{
+    KxImage image = createImage();
+    if (!image) {
+        m_view->clearImage();
+        m_wndStatusBar->setMousePosInfo(0, 0);
+        return false;
+    }
+    m_view->addImage(image);
+#ifdef ORVO_HAVE_SIDEBAR
+    if (m_sideBar) {
+        m_sideBar->setImage(image);
+        m_sideBar->enableUI(false);
+    }
+#endif
+    m_sideBarPreview = false;
+    KxBase_DestroyImage(image);
+    return true;
+}
+
+void MainWindow::showPage(int page)
+{
+    m_multiIndex = page;
+    loadCurrentPage();
+    m_modified = false;
+    updateStatusBarPixelInfo();
+    updateActionStatus();
+}
+
+int MainWindow::itemCount() const
+{
+    int count = 0;
+    if (m_thumb->getItemCount(&count) != KX_OK)
+        return 0;
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Following the strip
+
+void MainWindow::on_currItemChanged(int index)
+{
+    if (!ui)
+        return; // the strip empties itself while the window is torn down
+    KxImage shown = nullptr;
+    m_view->getImage(&shown);
+    if (shown && m_modified && m_currIndex != -1 && m_multiPageCount == 1) {
+        QString next;
+        if (index != -1)
+            m_thumb->getItemFileName(index, next);
+        if (next != m_currFilePath) {
+            if (m_autoSave) {
+                setDeviceStatus(tr("Automatically save the edited the edited iamge when switching pictures. "
+                                   "To cancel, uncheck the menu item: image-> automatically save"));
+                saveForPageSwitch();
+            } else {
+                Dialog_SaveMessageBox box(this);
+                if (box.exec() == QDialog::Accepted) {
+                    if (box.getChoice() == Dialog_SaveMessageBox::Choice_YesToAll) {
+                        // Only for this run: the stored setting changes when
+                        // the menu item itself is toggled.
+                        m_autoSave = true;
+                        ui->act_autoSave->setChecked(true);
+                    }
+                    saveForPageSwitch();
+                }
+            }
+        }
+    }
+
+    if (index == -1) {
+        m_currFilePath.clear();
+        m_currIndex = -1;
+        m_multiPageCount = 0;
+        m_multiIndex = -1;
+        m_view->clearImage();
+        m_wndStatusBar->setMousePosInfo(0, 0);
+        m_modified = false;
+    } else {
+        QString path;
+        m_thumb->getItemFileName(index, path);
+        Q_ASSERT_X(!path.isEmpty(), "../../../app/scanner2/mainwindow_documents.cpp", "!path.isEmpty()");
+        const QString previous = m_currFilePath;
+        m_currIndex = index;
+        if (path != previous) {
+            m_currFilePath = path;
+            m_multiPageCount = getMultiPageCount();
+            m_multiIndex = 0;
+            const bool loaded = loadCurrentPage();
+            m_modified = false;
+            if (!loaded && !QFileInfo(path).isFile()) {
+                const auto answer = QMessageBox::question(this, tr("Question"), tr("file lost, remove it?"),
+                                                          QMessageBox::Yes | QMessageBox::No);
+                if (answer == QMessageBox::Yes) {
+                    // The strip moves its current item and tells us again.
+                    const int at = m_thumb->findIndex(path);
+                    if (at != -1)
+                        m_thumb->removeItem(at, ThumbRemoveFlag_Default);
+                    m_scanIntoFileList.removeAll(path);
+                }
+            }
+        }
+    }
+
+    m_wndStatusBar->setPageInfo(itemCount(), m_currIndex);
+    updateStatusBarPixelInfo();
+    updateActionStatus();
+}
+
+void MainWindow::on_itemCountChanged(int count)
+{
+    if (!ui)
+        return;
+    m_wndStatusBar->setPageInfo(count, m_currIndex);
+    updateActionStatus();
+}
+
+void MainWindow::on_itemSelectingChanged()
+{
+    if (!ui)
+        return;
+    updateActionStatus();
+}
+
+void MainWindow::on_itemDoubleClicked(int index)
+{
+    Q_UNUSED(index);
+    on_act_open_triggered();
+}
+
+void MainWindow::on_viewerDblClick()
+{
+    on_act_open_triggered();
+}
+
+// ---------------------------------------------------------------------------
+// Item navigation
+
+void MainWindow::on_act_previous_triggered()
+{
+    if (itemCount() <= 0)
+        return;
+    if (m_currIndex == -1)
+        m_thumb->setCurrItem(0);
+    else if (m_currIndex > 0)
+        m_thumb->setCurrItem(m_currIndex - 1);
+}
+
+void MainWindow::on_act_next_triggered()
+{
+    const int count = itemCount();
+    if (count <= 0)
+        return;
+    if (m_currIndex == -1)
+        m_thumb->setCurrItem(0);
+    else if (m_currIndex < count - 1)
+        m_thumb->setCurrItem(m_currIndex + 1);
+}
+
+void MainWindow::on_act_first_triggered()
+{
+    if (itemCount() > 0 && m_currIndex != 0)
+        m_thumb->setCurrItem(0);
+}
+
+void MainWindow::on_act_last_triggered()
+{
+    const int count = itemCount();
+    if (count > 0 && m_currIndex != count - 1)
+        m_thumb->setCurrItem(count - 1);
+}
+
+void MainWindow::on_act_openPageNum_triggered()
+{
+    const int count = itemCount();
+    if (count <= 0)
+        return;
+    Dialog_OpenImageIndex dlg(count, m_currIndex == -1 ? 0 : m_currIndex, this);
+    if (dlg.exec() == QDialog::Accepted)
+        m_thumb->setCurrItem(dlg.getIndex());
+}
+
+// ---------------------------------------------------------------------------
+// Page navigation within the current file
+
+void MainWindow::on_act_previousPage_triggered()
+{
+    if (m_currIndex == -1 || m_multiPageCount < 1 || m_multiIndex < 1)
+        return;
+    showPage(m_multiIndex - 1);
+}
+
+void MainWindow::on_act_nextPage_triggered()
+{
+    if (m_currIndex == -1 || m_multiPageCount < 1 || m_multiIndex == -1 || m_multiIndex >= m_multiPageCount - 1)
+        return;
+    showPage(m_multiIndex + 1);
+}
+
+void MainWindow::on_act_firstPage_triggered()
+{
+    if (m_currIndex == -1 || m_multiPageCount < 1 || m_multiIndex == 0)
+        return;
+    showPage(0);
+}
+
+void MainWindow::on_act_lastPage_triggered()
+{
+    if (m_currIndex == -1 || m_multiPageCount < 1 || m_multiIndex == m_multiPageCount - 1)
+        return;
+    showPage(m_multiPageCount - 1);
+}
+
+void MainWindow::on_multiPageLineEditFinished()
+{
+    if (m_currIndex != -1 && m_multiPageCount > 0) {
+        bool ok = false;
+        int page = m_multiPageLineEdit->text().toInt(&ok, 10);
+        if (!ok)
+            page = 0;
+        if (page >= 1 && page <= m_multiPageCount)
+            showPage(page - 1);
+    }
+    // Also puts "page/total" back into the field.
+    updateActionStatus();
+}
+
+// ---------------------------------------------------------------------------
+// Adding files
+
+void MainWindow::on_act_open_triggered()
+{
+    if (m_isScanning)
+        return;
+    const QStringList names =
+        QFileDialog::getOpenFileNames(nullptr, tr("Open images"), QString(), QLatin1String(kOpenFilter));
+    if (!names.isEmpty())
+        m_thumb->addItems(names, true);
+}
+
+void MainWindow::on_act_insert_triggered()
+{
+    if (m_isScanning)
+        return;
+    const QStringList names =
+        QFileDialog::getOpenFileNames(nullptr, tr("Insert images"), QString(), QLatin1String(kOpenFilter));
+    if (names.isEmpty())
+        return;
+    if (m_currIndex != -1)
+        m_thumb->insertItems(names, m_currIndex, false, true);
+    else
+        m_thumb->addItems(names, true);
+}
+
 void MainWindow::on_thumbDrop(const QObject* source, const QStringList& fileNames, int pos)
 {
-    Q_UNUSED(source);
-    Q_UNUSED(fileNames);
-    Q_UNUSED(pos);
+    // The scan run adds and renames items meanwhile.
+    if (m_isScanning || fileNames.isEmpty())
+        return;
+    if (source == m_thumb)
+        m_thumb->moveItems(fileNames, pos);
+    else
+        m_thumb->insertItems(fileNames, pos, false, true);
 }
+
 void MainWindow::on_viewerDrop(const QObject* source, const QStringList& fileNames)
 {
-    Q_UNUSED(source);
-    Q_UNUSED(fileNames);
+    if (source == m_thumb || fileNames.isEmpty())
+        return;
+    m_thumb->addItems(fileNames, true);
 }
-void MainWindow::on_act_previous_triggered() {}
-void MainWindow::on_act_next_triggered() {}
-void MainWindow::on_act_first_triggered() {}
-void MainWindow::on_act_last_triggered() {}
-void MainWindow::on_act_openPageNum_triggered() {}
-void MainWindow::on_act_previousPage_triggered() {}
-void MainWindow::on_act_nextPage_triggered() {}
-void MainWindow::on_act_firstPage_triggered() {}
-void MainWindow::on_act_lastPage_triggered() {}
-void MainWindow::on_multiPageLineEditFinished() {}
-void MainWindow::on_act_open_triggered() {}
-void MainWindow::on_act_insert_triggered() {}
-void MainWindow::on_act_closeFile_triggered() {}
-void MainWindow::on_act_deleteFile_triggered() {}
-void MainWindow::on_act_closeAll_triggered() {}
-void MainWindow::on_act_moveTo_triggered() {}
-void MainWindow::on_act_sortPages_triggered() {}
-void MainWindow::on_act_imageInfo_triggered() {}
+
+// ---------------------------------------------------------------------------
+// Removing items
+
 int MainWindow::startSaveMessageBox(QWidget* parent)
 {
-    Q_UNUSED(parent);
-    return 0;
+    KxImage shown = nullptr;
+    m_view->getImage(&shown);
+    if (!shown || !m_modified || m_currIndex == -1 || m_multiPageCount != 1)
+        return QMessageBox::NoButton;
+    const auto answer = QMessageBox::question(parent, tr("Question"), tr("modified, save it?"),
+                                              QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes) {
+        on_act_save_triggered();
+    } else {
+        m_modified = false;
+        updateActionStatus();
+    }
+    return answer;
 }
-int MainWindow::getMultiPageCount() { return 0; }
-KxImage MainWindow::createImage() { return nullptr; }
-void MainWindow::updateStatusBarPixelInfo() {}
+
+bool MainWindow::collectSelection(QList<int>& indexes, QStringList& names, bool& holdsCurrent)
+{
+    indexes.clear();
+    names.clear();
+    holdsCurrent = false;
+    const int count = itemCount();
+    for (int i = 0; i < count; ++i) {
+        bool selected = false;
+        if (m_thumb->itemIsSelect(i, &selected) != KX_OK || !selected)
+            continue;
+        QString name;
+        m_thumb->getItemFileName(i, name);
+        indexes.append(i);
+        names << name;
+        if (i == m_currIndex)
+            holdsCurrent = true;
+    }
+    return !indexes.isEmpty();
+}
+
+void MainWindow::on_act_closeFile_triggered()
+{
+    if (m_isScanning)
+        return;
+    QList<int> indexes;
+    QStringList names;
+    bool holdsCurrent = false;
+    if (!collectSelection(indexes, names, holdsCurrent))
+        return;
+    if (holdsCurrent)
+        startSaveMessageBox(this);
+    m_thumb->removeItems(std::vector<int>(indexes.begin(), indexes.end()), ThumbRemoveFlag_Default);
+    for (const QString& name : names)
+        m_scanIntoFileList.removeAll(name);
+}
+
+void MainWindow::on_act_deleteFile_triggered()
+{
+    if (m_isScanning)
+        return;
+    QList<int> indexes;
+    QStringList names;
+    bool holdsCurrent = false;
+    if (!collectSelection(indexes, names, holdsCurrent))
+        return;
+    if (holdsCurrent)
+        startSaveMessageBox(this);
+    const auto answer = QMessageBox::question(this, tr("tips"), tr("Are you sure to delete selected file?"),
+                                              QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    m_thumb->removeItems(std::vector<int>(indexes.begin(), indexes.end()), ThumbRemoveFlag_DeleteFile);
+    for (const QString& name : names)
+        m_scanIntoFileList.removeAll(name);
+}
+
+void MainWindow::on_keyDeleteDown()
+{
+    on_act_deleteFile_triggered();
+}
+
+void MainWindow::on_act_closeAll_triggered()
+{
+    if (m_isScanning)
+        return;
+    forgetLastSavePath();
+    if (itemCount() <= 0)
+        return;
+    startSaveMessageBox(this);
+    m_thumb->removeAllItems(ThumbRemoveFlag_Default);
+    m_scanIntoFileList.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Reordering
+
+void MainWindow::on_act_moveTo_triggered()
+{
+    const int count = itemCount();
+    if (m_isScanning || count <= 0)
+        return;
+    Dialog_MoveTo dlg(count, m_currIndex == -1 ? 0 : m_currIndex, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    QList<int> indexes;
+    QStringList names;
+    bool holdsCurrent = false;
+    if (collectSelection(indexes, names, holdsCurrent))
+        m_thumb->moveItemsTo(names, dlg.getMoveToIndex());
+}
+
+void MainWindow::on_act_sortPages_triggered()
+{
+    if (m_isScanning)
+        return;
+    m_thumb->bookSort();
+}
+
+// ---------------------------------------------------------------------------
+// Image information
+
+void MainWindow::on_act_imageInfo_triggered()
+{
+    KxImage image = nullptr;
+    m_view->getImage(&image);
+    if (m_currIndex == -1 || !image)
+        return;
+
+    const QFileInfo fi(m_currFilePath);
+    const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    QDateTime created = fi.birthTime();
+    if (!created.isValid())
+        created = fi.metadataChangeTime(); // file systems that keep no birth time
+    const QStringList fileKeys{tr("File name"), tr("File path"), tr("File size"),
+                               tr("Creation date/time"), tr("Modified date/time"), tr("Accessed date/time")};
+    const QStringList fileValues{fi.completeBaseName(),
+                                 fi.absoluteFilePath(),
+                                 Dialog_ImageInfo::fileSizeText(fi.size()),
+                                 created.toString(timeFormat),
+                                 fi.lastModified().toString(timeFormat),
+                                 fi.lastRead().toString(timeFormat)};
+
+    KxImageInfo info = {};
+    KxBase_GetImageInfo(image, &info);
+    int32_t xDpi = 0;
+    int32_t yDpi = 0;
+    KxBase_GetImageDpi(image, &xDpi, &yDpi);
+    const int depth = Dialog_ImageInfo::depthOfImageType(info.type);
+    int32_t formatType = 0;
+    KxImgFmt_GetImgFmtType(getStdString(m_currFilePath).c_str(), &formatType);
+    QString dpi;
+    QString printSize;
+    if (Dialog_ImageInfo::formatHasNoResolution(formatType)) {
+        dpi = tr("Not supported");
+        printSize = tr("Not supported");
+    } else {
+        dpi = Dialog_ImageInfo::dpiText(xDpi, yDpi);
+        printSize = Dialog_ImageInfo::printSizeText(info.width, info.height, xDpi, yDpi);
+    }
+    const QStringList imageKeys{tr("Format"), tr("Width"), tr("Height"), tr("depth"),
+                                tr("Color model"), tr("DPI"), tr("Print size"), tr("Frame")};
+    const QStringList imageValues{fi.suffix(),
+                                  QString::number(info.width),
+                                  QString::number(info.height),
+                                  QString::number(depth),
+                                  Dialog_ImageInfo::colorModelText(depth),
+                                  dpi,
+                                  printSize,
+                                  QString::number(m_multiIndex)};
+
+    Dialog_ImageInfo dlg(fileKeys, fileValues, imageKeys, imageValues, this);
+    dlg.exec();
+}
