@@ -110,9 +110,7 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
     connect(this, &MainWindow::preview_image, this, &MainWindow::on_preview_image);
 
     setDeviceStatus(tr("Please go to 'Menu Bar ->Scan' to select a device"));
-    // The scanner manager and the default device are opened here once the
-    // device layer exists; until then m_devUserMgr and m_devUser stay null
-    // and every device action is disabled.
+    openStartupDevice(); // scanner manager and default device (mainwindow_scan.cpp)
 
     m_autoSave = getCfgValue("save", "autoSave", false);
     ui->act_autoSave->setChecked(m_autoSave);
@@ -135,6 +133,7 @@ MainWindow::~MainWindow()
     // manager, the full-screen window, the version service, the lock and the
     // form. The device layer and the version service are not part of the
     // build yet, so their pointers are always null here.
+    closeScannerObjects(); // device, then manager (mainwindow_scan.cpp)
     Q_ASSERT(!m_devUser && !m_devUserMgr && !m_versionDll);
 #ifdef ORVO_HAVE_FULLSCREEN
     delete m_dlgFullScreen;
@@ -197,7 +196,7 @@ void MainWindow::buildWidgets()
     m_thumb = new KxImgThumb(ui->dockWidget);
     m_thumb->setObjectName("m_thumb");
     ui->dockWidget->setWidget(m_thumb);
-    ui->dockWidget->setMinimumWidth(200);
+    ui->dockWidget->setMinimumSize(200, 0);
     resizeDocks({ui->dockWidget}, {200}, Qt::Horizontal);
     QWidget* noTitle = new QWidget(ui->dockWidget);
     ui->dockWidget->setTitleBarWidget(noTitle);

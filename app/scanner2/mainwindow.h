@@ -16,6 +16,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <string>
 
 #include "KxBase.h"
@@ -206,6 +207,47 @@ private:
     void initAcquireIntoComboBox();
     void deleteDevUser();
     void checkRollerLife();
+
+    // Scanning (mainwindow_scan.cpp, deviceuser.cpp)
+    enum ScanType {
+        ScanType_None = 0,
+        ScanType_Scan = 1,
+        ScanType_SingleScan = 2,
+        ScanType_ScanInto = 3,
+        ScanType_InsertScanInto = 4,
+    };
+    // Start-up: the scanner manager and the default device.
+    void openStartupDevice();
+    // Tear-down: the device (joining a running scan) and then the manager.
+    void closeScannerObjects();
+    void connectDevUser();
+    void disconnectDevUser();
+    void showDeviceOpen();
+    // Write-access probe: 1 the cache folder, 2 the scan-into folder.
+    bool isLimitAccessFolder(int which);
+    bool judgeDiskSpace(const QString& path);
+    // 0 cancel, 1 cleared, 2 keep.
+    int startScanMessageBox(QWidget* parent);
+    QString getCacheFileName(KxImage image);
+    void startDeviceScan();
+
+    // Set on the GUI thread before a scan starts, read by the page handler
+    // on the scanner's thread.
+    std::atomic<int> m_scanType{ScanType_None};
+    std::atomic<int> m_scanInsertPos{-1};
+    int m_scanLastPos = -1;
+    // Guarded by m_lock.
+    KxImage m_scanPreviewImage = nullptr;
+    // Used by the page handler alone while a scan runs.
+    QString m_scanFileName;
+    std::atomic<int> m_currScanCount{0};
+    // Pages of the running scan that could not be written, and why.
+    std::atomic<int> m_scanWriteFailures{0};
+    std::atomic<unsigned int> m_scanWriteError{0};
+    friend class TestScan;
+    friend class TestScanNoDevice;
+    friend class ScanAppBench;
+    // ---- end of scanning ----
 
     // Editing (mainwindow_edit.cpp)
     void updateSideBar();
