@@ -378,10 +378,6 @@ KxResult OfdSink::append(KxImage img, const KxImgFmtSaveInfo* save)
     if (!img || KxBase_GetImageInfo(img, &info) != KX_OK)
         return KX_E_INVALIDARG;
     const bool bw = info.type == KX_IMAGE_BW;
-    MemSink media;
-    KxResult rc = bw ? pngEncode(img, &media) : jpegEncode(img, save ? int(save->jpegQuality) : 85, &media);
-    if (rc != KX_OK)
-        return rc;
     int xDpi, yDpi;
     imageDpi(img, &xDpi, &yDpi);
     if (xDpi <= 0)
@@ -393,6 +389,35 @@ KxResult OfdSink::append(KxImage img, const KxImgFmtSaveInfo* save)
     e.mediaId = m_nextId++;
     const int layerId = m_nextId++, objectId = m_nextId++;
     e.mediaName = "image_" + std::to_string(index) + (bw ? ".png" : ".jpg");
+
+    // The media is encoded straight into its staged file.
+    const std::string mediaPath = m_stage.path() + "/m" + std::to_string(index);
+    const std::string contentPath = m_stage.path() + "/p" + std::to_string(index);
+    int fd = ::open(mediaPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        m_failed = errnoResult(errno);
+        return m_failed;
+    }
+    KxResult rc;
+    {
+        FdSink sink(fd);
+        rc = bw ? pngEncode(img, &sink) : jpegEncode(img, save ? int(save->jpegQuality) : 85, &sink);
+        if (rc == KX_OK && !sink.flush())
+            rc = errnoResult(sink.error());
+        else if (rc != KX_OK && sink.failed())
+            rc = errnoResult(sink.error());
+    }
+    if (::close(fd) != 0 && rc == KX_OK)
+        rc = errnoResult(errno);
+    if (rc != KX_OK) {
+        unlink(mediaPath.c_str());
+        logf("ofd: cannot stage page %d", index + 1);
+        // An image the encoders refuse leaves the document usable; a write
+        // failure does not.
+        if (rc != KX_E_INVALIDARG && rc != KX_E_IMAGEFORMAT)
+            m_failed = rc;
+        return rc;
+    }
 
     QByteArray xml;
     QXmlStreamWriter w(&xml);
@@ -416,12 +441,7 @@ KxResult OfdSink::append(KxImage img, const KxImgFmtSaveInfo* save)
     w.writeEndElement();
     w.writeEndElement();
     w.writeEndDocument();
-
-    // Each page goes to disk now; only its name stays in memory.
-    const std::string mediaPath = m_stage.path() + "/m" + std::to_string(index);
-    const std::string contentPath = m_stage.path() + "/p" + std::to_string(index);
-    if (!writeFileChecked(mediaPath, media.bytes.data(), media.bytes.size())
-        || !writeFileChecked(contentPath, xml.constData(), size_t(xml.size()))) {
+    if (!writeFileChecked(contentPath, xml.constData(), size_t(xml.size()))) {
         const int err = errno;
         logf("ofd: cannot stage page %d: %s", index + 1, strerror(err));
         m_failed = errnoResult(err);
@@ -540,7 +560,9 @@ KxResult OfdSink::finish()
     addBuffer("Doc_0/DocumentRes.xml", res);
     for (size_t i = 0; i < m_pages.size() && ok; ++i) {
         addFile("Doc_0/Res/" + m_pages[i].mediaName, m_stage.path() + "/m" + std::to_string(i), true);
-        addFile("Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml", m_stage.path() + "/p" + std::to_string(i), false);
+        // Stored too: a page's XML is a few hundred bytes, and a deflate
+        // state per entry would make the close grow with the page count.
+        addFile("Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml", m_stage.path() + "/p" + std::to_string(i), true);
     }
     if (!ok || zip_close(z) != 0) {
         logf("ofd: writing the package failed: %s", zip_strerror(z));
