@@ -526,6 +526,17 @@ private slots:
         QCOMPARE(selected(*t), QList<int>({0, 1, 2, 3, 4}));
         QTest::mouseClick(t.get(), Qt::LeftButton, Qt::NoModifier, empty);
         QCOMPARE(selected(*t), QList<int>());
+
+        // Leaving drops a pending press: its release changes nothing.
+        t->setCurrItem(1);
+        QTest::mouseClick(t.get(), Qt::LeftButton, Qt::ControlModifier, cellCentre(*t, 3));
+        QTest::mousePress(t.get(), Qt::LeftButton, Qt::NoModifier, cellCentre(*t, 3));
+        QVERIFY(t->isBusy());
+        t->notify_mouse_leave();
+        QVERIFY(!t->isBusy());
+        QCOMPARE(t->getHotItem(), -1);
+        QTest::mouseRelease(t.get(), Qt::LeftButton, Qt::NoModifier, cellCentre(*t, 3));
+        QCOMPARE(selected(*t), QList<int>({1, 3}));
     }
 
     void shiftClickWithoutAnchor()
@@ -632,6 +643,14 @@ private slots:
         QCOMPARE(current(*row), 1);
         QTest::keyClick(row.get(), Qt::Key_Right);
         QCOMPARE(current(*row), 2);
+
+        // The wheel scrolls a horizontal strip sideways, half a cell a notch.
+        auto wide = makeStrip(ThumbType_Horizontal, QSize(300, 200), fiveFiles());
+        wide->setCurrItem(0);
+        QWheelEvent e(QPointF(50, 50), QPointF(wide->mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(wide.get(), &e);
+        QCOMPARE(wide->getShowRect().left, -60.0);
     }
 
     void scrollButtonsSliderAndWheel()
