@@ -196,7 +196,7 @@ void MainWindow::buildWidgets()
     m_thumb = new KxImgThumb(ui->dockWidget);
     m_thumb->setObjectName("m_thumb");
     ui->dockWidget->setWidget(m_thumb);
-    ui->dockWidget->setMinimumSize(200, 0);
+    ui->dockWidget->setMinimumWidth(200);
     resizeDocks({ui->dockWidget}, {200}, Qt::Horizontal);
     QWidget* noTitle = new QWidget(ui->dockWidget);
     ui->dockWidget->setTitleBarWidget(noTitle);
