@@ -828,6 +828,30 @@ private slots:
         QCOMPARE(fs.currIndex(), 0);
         QCOMPARE(shownWidth(), 40);
 
+        // the keys (a button's shortcut clicks it after a short animation):
+        // Left on the first file does nothing, Right and Ctrl+Right move
+        // on, Right on the last file does nothing
+        QApplication::setActiveWindow(&fs);
+        QVERIFY(QTest::qWaitForWindowActive(&fs));
+        QTest::keyClick(view, Qt::Key_Left);
+        QTest::qWait(300);
+        QCOMPARE(fs.currIndex(), 0);
+        QTest::keyClick(view, Qt::Key_Right);
+        QTRY_COMPARE(fs.currIndex(), 1);
+        QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
+        QTRY_COMPARE(fs.multiIndex(), 1);
+        QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier);
+        QTRY_COMPARE(fs.multiIndex(), 0);
+        QTest::keyClick(view, Qt::Key_Right);
+        QTRY_COMPARE(fs.currIndex(), 2);
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::qWait(300);
+        QCOMPARE(fs.currIndex(), 2);
+        QTest::keyClick(view, Qt::Key_Left);
+        QTRY_COMPARE(fs.currIndex(), 1);
+        QTest::keyClick(view, Qt::Key_Left);
+        QTRY_COMPARE(fs.currIndex(), 0);
+
         // a file that vanished leaves the view empty and the buttons usable
         QVERIFY(QFile::remove(files.at(1)));
         btn("btn_nextPage")->click();
