@@ -15,100 +15,163 @@
 
 namespace {
 
+// Deepest level kept; sums of one block stay within 32 bits up to here even
+// for premultiplied colour (128 * 128 * 255 * 255 < 2^32).
+constexpr int kMaxShift = 7;
+
+// Adds one source row into the block sums acc (C channels per block).
+template <int C>
+void sumRow(const unsigned char* row, int w, int shift, uint32_t* acc)
+{
+    const int f = 1 << shift;
+    const int full = w >> shift;
+    const unsigned char* p = row;
+    for (int bx = 0; bx < full; ++bx, acc += C) {
+        uint32_t s[C] = {};
+        for (int i = 0; i < f; ++i, p += C)
+            for (int c = 0; c < C; ++c)
+                s[c] += p[c];
+        for (int c = 0; c < C; ++c)
+            acc[c] += s[c];
+    }
+    for (int x = full << shift; x < w; ++x, p += C)
+        for (int c = 0; c < C; ++c)
+            acc[c] += p[c];
+}
+
+// RGBA rows are summed premultiplied, so transparent pixels add no colour.
+void sumRowRgba(const unsigned char* row, int w, int shift, uint32_t* acc)
+{
+    for (int x = 0; x < w; ++x, row += 4) {
+        uint32_t* a = acc + size_t(x >> shift) * 4;
+        const uint32_t alpha = row[3];
+        a[0] += row[0] * alpha;
+        a[1] += row[1] * alpha;
+        a[2] += row[2] * alpha;
+        a[3] += alpha;
+    }
+}
+
+void sumRowMono(const unsigned char* row, int w, int shift, uint32_t* acc)
+{
+    if (shift >= 3) {
+        // Whole bytes fall into one block: count their white bits.
+        const int bytes = w >> 3;
+        for (int i = 0; i < bytes; ++i)
+            acc[(i << 3) >> shift] += uint32_t(__builtin_popcount(row[i])) * 255;
+        for (int x = bytes << 3; x < w; ++x)
+            acc[x >> shift] += ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255;
+        return;
+    }
+    for (int x = 0; x < w; ++x)
+        acc[x >> shift] += ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255;
+}
+
+// Halving, the common first level, in one tight pass over row pairs.
+template <int C>
+void halveRows(const unsigned char* r0, const unsigned char* r1, int w, QRgb* dst)
+{
+    const int full = w >> 1;
+    for (int bx = 0; bx < full; ++bx, r0 += 2 * C, r1 += 2 * C) {
+        int v[3];
+        for (int c = 0; c < (C == 1 ? 1 : 3); ++c)
+            v[c] = (r0[c] + r0[C + c] + r1[c] + r1[C + c] + 2) >> 2;
+        dst[bx] = C == 1 ? qRgb(v[0], v[0], v[0]) : qRgb(v[0], v[1], v[2]);
+    }
+    if (w & 1) {
+        int v[3];
+        for (int c = 0; c < (C == 1 ? 1 : 3); ++c)
+            v[c] = (r0[c] + r1[c] + 1) >> 1;
+        dst[full] = C == 1 ? qRgb(v[0], v[0], v[0]) : qRgb(v[0], v[1], v[2]);
+    }
+}
+
 // The image shrunk by 2^shift in both directions, each target pixel the mean
 // of its source block (blocks at the right and bottom edges may be partial).
-QImage boxDownscale(const unsigned char* data, int w, int h, int stride, int type, int shift)
+// type is a KxImage type, or 0 for a 32-bit QImage level (RGB32 or
+// premultiplied ARGB32, averaged channel by channel).
+QImage boxDownscale(const unsigned char* data, int w, int h, int stride, int type, int shift, bool alpha)
 {
     const int f = 1 << shift;
     const int lw = (w + f - 1) >> shift;
     const int lh = (h + f - 1) >> shift;
-    const bool alpha = type == KX_IMAGE_RGBA;
     QImage out(lw, lh, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (out.isNull())
         return out;
-    std::vector<uint64_t> sums(size_t(lw) * 4);
+    if (shift == 1 && (type == KX_IMAGE_GRAY || type == KX_IMAGE_RGB)) {
+        for (int ly = 0; ly < lh; ++ly) {
+            const unsigned char* r0 = data + size_t(2 * ly) * size_t(stride);
+            const unsigned char* r1 = 2 * ly + 1 < h ? r0 + stride : r0;
+            QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(ly));
+            if (type == KX_IMAGE_GRAY)
+                halveRows<1>(r0, r1, w, dst);
+            else
+                halveRows<3>(r0, r1, w, dst);
+        }
+        return out;
+    }
+    const int channels = type == KX_IMAGE_BW || type == KX_IMAGE_GRAY ? 1 : type == KX_IMAGE_RGB ? 3 : 4;
+    std::vector<uint32_t> sums(size_t(lw) * channels);
     for (int ly = 0; ly < lh; ++ly) {
         std::fill(sums.begin(), sums.end(), 0);
         const int y0 = ly << shift;
         const int y1 = std::min(h, y0 + f);
         for (int y = y0; y < y1; ++y) {
             const unsigned char* row = data + size_t(y) * size_t(stride);
-            for (int bx = 0; bx < lw; ++bx) {
-                const int x0 = bx << shift;
-                const int x1 = std::min(w, x0 + f);
-                uint64_t* s = &sums[size_t(bx) * 4];
-                switch (type) {
-                case KX_IMAGE_BW: {
-                    uint32_t white = 0;
-                    for (int x = x0; x < x1; ++x)
-                        white += (row[x >> 3] >> (7 - (x & 7))) & 1;
-                    s[0] += uint64_t(white) * 255;
-                    break;
-                }
-                case KX_IMAGE_GRAY: {
-                    uint32_t v = 0;
-                    for (int x = x0; x < x1; ++x)
-                        v += row[x];
-                    s[0] += v;
-                    break;
-                }
-                case KX_IMAGE_RGB: {
-                    uint32_t r = 0, g = 0, b = 0;
-                    for (const unsigned char* p = row + 3 * x0; p < row + 3 * x1; p += 3) {
-                        r += p[0];
-                        g += p[1];
-                        b += p[2];
-                    }
-                    s[0] += r;
-                    s[1] += g;
-                    s[2] += b;
-                    break;
-                }
-                case KX_IMAGE_RGBA: {
-                    // Averaged premultiplied, so transparent pixels add no colour.
-                    uint64_t r = 0, g = 0, b = 0, a = 0;
-                    for (const unsigned char* p = row + 4 * x0; p < row + 4 * x1; p += 4) {
-                        r += uint32_t(p[0]) * p[3];
-                        g += uint32_t(p[1]) * p[3];
-                        b += uint32_t(p[2]) * p[3];
-                        a += p[3];
-                    }
-                    s[0] += r;
-                    s[1] += g;
-                    s[2] += b;
-                    s[3] += a;
-                    break;
-                }
-                default:
-                    break;
-                }
+            switch (type) {
+            case KX_IMAGE_BW:
+                sumRowMono(row, w, shift, sums.data());
+                break;
+            case KX_IMAGE_GRAY:
+                sumRow<1>(row, w, shift, sums.data());
+                break;
+            case KX_IMAGE_RGB:
+                sumRow<3>(row, w, shift, sums.data());
+                break;
+            case KX_IMAGE_RGBA:
+                sumRowRgba(row, w, shift, sums.data());
+                break;
+            default:
+                sumRow<4>(row, w, shift, sums.data());
+                break;
             }
         }
         QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(ly));
-        const uint64_t rows = uint64_t(y1 - y0);
+        const uint32_t rows = uint32_t(y1 - y0);
         for (int bx = 0; bx < lw; ++bx) {
             const int x0 = bx << shift;
-            const uint64_t n = uint64_t(std::min(w, x0 + f) - x0) * rows;
-            const uint64_t* s = &sums[size_t(bx) * 4];
+            const uint32_t n = uint32_t(std::min(w, x0 + f) - x0) * rows;
+            const uint32_t* s = &sums[size_t(bx) * channels];
+            // Whole blocks divide by a power of two; only edge blocks need a
+            // real division (which would dominate the build otherwise).
+            const bool whole = n == uint32_t(f) * uint32_t(f);
+            const int bits = 2 * shift;
+            auto mean = [n, whole, bits](uint32_t v) {
+                return whole ? int((uint64_t(v) + (n >> 1)) >> bits) : int((uint64_t(v) + n / 2) / n);
+            };
             switch (type) {
             case KX_IMAGE_BW:
             case KX_IMAGE_GRAY: {
-                const int v = int((s[0] + n / 2) / n);
+                const int v = mean(s[0]);
                 dst[bx] = qRgb(v, v, v);
                 break;
             }
             case KX_IMAGE_RGB:
-                dst[bx] = qRgb(int((s[0] + n / 2) / n), int((s[1] + n / 2) / n), int((s[2] + n / 2) / n));
+                dst[bx] = qRgb(mean(s[0]), mean(s[1]), mean(s[2]));
                 break;
             case KX_IMAGE_RGBA: {
-                const uint64_t d = n * 255;
-                dst[bx] = qRgba(int((s[0] + d / 2) / d), int((s[1] + d / 2) / d), int((s[2] + d / 2) / d),
-                                int((s[3] + n / 2) / n));
+                const uint64_t d = uint64_t(n) * 255;
+                auto pm = [d](uint32_t v) { return int((uint64_t(v) + d / 2) / d); };
+                dst[bx] = qRgba(pm(s[0]), pm(s[1]), pm(s[2]), mean(s[3]));
                 break;
             }
-            default:
-                dst[bx] = qRgb(0, 0, 0);
+            default: {
+                // A 32-bit level: bytes are the pixel's own channels in memory order.
+                unsigned char* q = reinterpret_cast<unsigned char*>(dst + bx);
+                for (int c = 0; c < 4; ++c)
+                    q[c] = static_cast<unsigned char>(mean(s[c]));
                 break;
+            }
             }
         }
     }
@@ -129,25 +192,34 @@ const QImage* KxImgView::drawSource(double drawScale)
         return m_qImage;
     // The coarsest level still at least as large as what is drawn, so the
     // final smooth resampling shrinks by less than two.
-    int shift = int(std::floor(std::log2(1.0 / drawScale)));
-    shift = std::min(shift, 16);
+    int shift = std::min(int(std::floor(std::log2(1.0 / drawScale))), kMaxShift);
     while (shift > 0 && ((m_qImage->width() >> shift) < 1 || (m_qImage->height() >> shift) < 1))
         --shift;
     if (shift <= 0)
         return m_qImage;
-    if (m_levelShift != shift || m_level.isNull()) {
-        // Only one level is kept, so showing a page never costs much more
-        // than the page itself.
-        dropLevel();
+    if (m_levelShift == shift && !m_level.isNull())
+        return &m_level;
+
+    // Only one level is kept, so showing a page never costs much more than
+    // the page itself. A coarser level comes from the finer one when there
+    // is one, which is far cheaper than going back to the page.
+    QImage level;
+    if (!m_level.isNull() && m_levelShift < shift) {
+        level = boxDownscale(m_level.constBits(), m_level.width(), m_level.height(), m_level.bytesPerLine(), 0,
+                             shift - m_levelShift, m_level.hasAlphaChannel());
+    } else {
         KxImageInfo info{};
         unsigned char* data = nullptr;
         if (KxBase_GetImageInfo(m_image, &info) != KX_OK || KxBase_GetImageData(m_image, &data) != KX_OK || !data)
             return m_qImage;
-        m_level = boxDownscale(data, info.width, info.height, info.widthStep, info.type, shift);
-        if (m_level.isNull())
-            return m_qImage; // no memory for the copy: draw from the page itself
-        m_levelShift = shift;
+        level = boxDownscale(data, info.width, info.height, info.widthStep, info.type, shift,
+                             info.type == KX_IMAGE_RGBA);
     }
+    dropLevel();
+    if (level.isNull())
+        return m_qImage; // no memory for the copy: draw from the page itself
+    m_level = std::move(level);
+    m_levelShift = shift;
     return &m_level;
 }
 

@@ -805,20 +805,49 @@ private slots:
         QCOMPARE(QColor(shot.pixel(230, 150)), QColor(255, 255, 255));
     }
 
+    void farZoomedOutPageIsAveragedNotAliased_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("viewSide");
+        QTest::addColumn<QColor>("expected");
+        // 2000 x 2000 checkerboards; 500 shows them at 1/4, 300 at 0.15, 800 at 0.4.
+        QTest::newRow("1-bit at 1/4") << int(KX_IMAGE_BW) << 500 << QColor(128, 128, 128);
+        QTest::newRow("grey at 0.4") << int(KX_IMAGE_GRAY) << 800 << QColor(128, 128, 128);
+        QTest::newRow("red/blue at 0.4") << int(KX_IMAGE_RGB) << 800 << QColor(128, 0, 128);
+        QTest::newRow("red/blue at 0.15") << int(KX_IMAGE_RGB) << 300 << QColor(128, 0, 128);
+        // White and fully transparent average to half-covering white over
+        // the background, not to a grey.
+        QTest::newRow("white/clear at 0.15") << int(KX_IMAGE_RGBA) << 300 << QColor(252, 252, 252);
+    }
+
     void farZoomedOutPageIsAveragedNotAliased()
     {
-        // A one-pixel checkerboard shown at 1/8: every screen pixel must be
-        // the mean grey, as a box filter gives; point sampling would show
-        // black or white.
-        auto v = makeView(QSize(500, 500));
-        QCOMPARE(show(*v, makeKxImage(4000, 4000, KX_IMAGE_BW,
-                                      [](int x, int y, unsigned char* p) { p[0] = (x + y) & 1; })),
+        // A one-pixel checkerboard shown far zoomed out: every screen pixel
+        // must be the mean, as a box filter gives; point sampling would show
+        // the one colour or the other.
+        QFETCH(int, type);
+        QFETCH(int, viewSide);
+        QFETCH(QColor, expected);
+        auto v = makeView(QSize(viewSide, viewSide));
+        QCOMPARE(show(*v, makeKxImage(2000, 2000, type, [type](int x, int y, unsigned char* p) {
+                     const bool odd = (x + y) & 1;
+                     if (type == KX_IMAGE_BW || type == KX_IMAGE_GRAY) {
+                         p[0] = odd ? (type == KX_IMAGE_BW ? 1 : 255) : 0;
+                     } else if (type == KX_IMAGE_RGB) {
+                         p[0] = odd ? 255 : 0;
+                         p[1] = 0;
+                         p[2] = odd ? 0 : 255;
+                     } else {
+                         p[0] = p[1] = p[2] = p[3] = odd ? 255 : 0;
+                     }
+                 })),
                  KX_OK);
-        QVERIFY(fuzzy(v->scale(), 0.125, 1e-6));
         const QImage shot = v->grab().toImage();
-        for (QPoint p : {QPoint(10, 10), QPoint(250, 250), QPoint(490, 13)}) {
-            const int grey = qGray(shot.pixel(p));
-            QVERIFY2(grey > 110 && grey < 145, qPrintable(QString::number(grey)));
+        for (QPoint p : {QPoint(10, 10), QPoint(viewSide / 2, viewSide / 2 + 1), QPoint(viewSide - 9, 13)}) {
+            const QColor c = shot.pixelColor(p);
+            QVERIFY2(std::abs(c.red() - expected.red()) <= 8 && std::abs(c.green() - expected.green()) <= 8 &&
+                         std::abs(c.blue() - expected.blue()) <= 8,
+                     qPrintable(c.name()));
         }
     }
 
