@@ -190,8 +190,11 @@ private:
 private slots:
     void formatTypesFromNames_data();
     void formatTypesFromNames();
+    void initTestCase();
     void roundTrip_data();
     void roundTrip();
+    void filesFromOtherTools_data();
+    void filesFromOtherTools();
     void bottomUpOriginAndInfoOnly();
     void multiPage_data();
     void multiPage();
@@ -232,6 +235,133 @@ void TestImgFmt::formatTypesFromNames()
     int32_t t = -1;
     QCOMPARE(KxImgFmt_GetImgFmtTypeFromFileName(u8(name).constData(), &t), KX_OK);
     QCOMPARE(int(t), type);
+}
+
+void TestImgFmt::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // Sources for the files other tools make: pure black and white in RGB
+    // (every PNG colour type and depth holds it exactly), grey, colour, and
+    // colour reduced to 12 and 200 colours (palettes of 4 and 8 bits).
+    Img bw = converted(fixture(KX_IMAGE_BW, 45, 31).get(), KX_IMAGE_RGB);
+    QCOMPARE(KxImgFmt_SaveImage(bw.get(), 0, nullptr, u8(path("src_bw.png")).constData()), KX_OK);
+    Img bw1 = fixture(KX_IMAGE_BW, 45, 31);
+    QCOMPARE(KxImgFmt_SaveImage(bw1.get(), 0, nullptr, u8(path("src_bw.tif")).constData()), KX_OK);
+    Img grey = fixture(KX_IMAGE_GRAY, 45, 31);
+    QCOMPARE(KxImgFmt_SaveImage(grey.get(), 0, nullptr, u8(path("src_grey.png")).constData()), KX_OK);
+    Img colour = fixture(KX_IMAGE_RGB, 45, 31);
+    QCOMPARE(KxImgFmt_SaveImage(colour.get(), 0, nullptr, u8(path("src_colour.png")).constData()), KX_OK);
+    QCOMPARE(KxImgFmt_SaveImage(colour.get(), 0, nullptr, u8(path("src_colour.bmp")).constData()), KX_OK);
+    KxImgFmtSaveInfo lzw{90, 5, 90};
+    QCOMPARE(KxImgFmt_SaveImage(colour.get(), 0, &lzw, u8(path("src_colour.tif")).constData()), KX_OK);
+    int code = -1;
+    for (int n : {12, 200}) {
+        const QString out = run("convert", {path("src_colour.png"), "-colors", QString::number(n), "-type", "truecolor",
+                                            "PNG24:" + path(QString("src_p%1.png").arg(n))}, &code);
+        QVERIFY2(code == 0, u8(out).constData());
+    }
+}
+
+void TestImgFmt::filesFromOtherTools_data()
+{
+    QTest::addColumn<QStringList>("command"); // %s source, %o output
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("minPsnr"); // 0 = exact against the source
+
+    const QStringList convert{"convert", "%s"};
+    // PNG: every colour type and bit depth.
+    const struct {
+        int ct, depth, type;
+    } pngs[] = {{0, 1, 1}, {0, 2, 2}, {0, 4, 2}, {0, 8, 2}, {0, 16, 2}, {2, 8, 4}, {2, 16, 4}, {3, 1, 4},
+                {3, 2, 4}, {3, 4, 4}, {3, 8, 4}, {4, 8, 6}, {4, 16, 6}, {6, 8, 6}, {6, 16, 6}};
+    for (const auto& p : pngs)
+        QTest::newRow(u8(QString("png colour type %1 depth %2").arg(p.ct).arg(p.depth)).constData())
+            << (convert + QStringList{"-define", QString("png:color-type=%1").arg(p.ct), "-define",
+                                      QString("png:bit-depth=%1").arg(p.depth), "PNG:%o"})
+            << "src_bw.png" << "png" << p.type << 0.0;
+    QTest::newRow("png interlaced") << (convert + QStringList{"-interlace", "PNG", "PNG24:%o"}) << "src_colour.png" << "png" << 4 << 0.0;
+    // BMP: 1, 4, 8, 24 and 32 bits.
+    QTest::newRow("bmp 1 bit") << (convert + QStringList{"-type", "bilevel", "BMP3:%o"}) << "src_bw.png" << "bmp" << 1 << 0.0;
+    QTest::newRow("bmp 4 bit") << (convert + QStringList{"-type", "palette", "BMP3:%o"}) << "src_p12.png" << "bmp" << 4 << 0.0;
+    QTest::newRow("bmp 8 bit") << (convert + QStringList{"-type", "palette", "BMP3:%o"}) << "src_p200.png" << "bmp" << 4 << 0.0;
+    QTest::newRow("bmp 24 bit") << (convert + QStringList{"-type", "truecolor", "BMP3:%o"}) << "src_colour.png" << "bmp" << 4 << 0.0;
+    QTest::newRow("bmp 32 bit with alpha") << (convert + QStringList{"-type", "truecolormatte", "BMP:%o"}) << "src_colour.png" << "bmp" << 6 << 0.0;
+    QTest::newRow("bmp 8 bit run-length") << (convert + QStringList{"-type", "palette", "-compress", "RLE", "BMP3:%o"}) << "src_p200.png" << "bmp" << 4 << 0.0;
+    const char* flip =
+        "import sys,struct\n"
+        "d=bytearray(open(sys.argv[1],'rb').read())\n"
+        "off,w,h,bpp=struct.unpack_from('<I',d,10)[0],*struct.unpack_from('<iiHH',d,18)[:2],struct.unpack_from('<H',d,28)[0]\n"
+        "st=((w*bpp+31)//32)*4\n"
+        "rows=[d[off+i*st:off+(i+1)*st] for i in range(h)]\n"
+        "struct.pack_into('<i',d,22,-h)\n"
+        "d[off:off+st*h]=b''.join(reversed(rows))\n"
+        "open(sys.argv[2],'wb').write(d)\n";
+    QTest::newRow("bmp 24 bit top-down") << QStringList{"python3", "-c", flip, "%s", "%o"} << "src_colour.bmp" << "bmp" << 4 << 0.0;
+    // Netpbm: plain (ASCII) forms and 16-bit samples.
+    QTest::newRow("pbm plain P1") << (convert + QStringList{"-compress", "none", "PBM:%o"}) << "src_bw.png" << "pbm" << 1 << 0.0;
+    QTest::newRow("pgm plain P2") << (convert + QStringList{"-compress", "none", "PGM:%o"}) << "src_grey.png" << "pgm" << 2 << 0.0;
+    QTest::newRow("ppm plain P3") << (convert + QStringList{"-compress", "none", "PPM:%o"}) << "src_colour.png" << "ppm" << 4 << 0.0;
+    QTest::newRow("pgm 16 bit P5") << (convert + QStringList{"-depth", "16", "PGM:%o"}) << "src_grey.png" << "pgm" << 2 << 0.0;
+    QTest::newRow("ppm 16 bit P6") << (convert + QStringList{"-depth", "16", "PPM:%o"}) << "src_colour.png" << "ppm" << 4 << 0.0;
+    // TIFF: codecs and layouts from tiffcp.
+    const struct {
+        const char* name;
+        QStringList args;
+        const char* src;
+        int type;
+        double psnr;
+    } tiffs[] = {
+        {"tiff none", {"-c", "none"}, "src_colour.tif", 4, 0},
+        {"tiff packbits", {"-c", "packbits"}, "src_colour.tif", 4, 0},
+        {"tiff deflate", {"-c", "zip"}, "src_colour.tif", 4, 0},
+        {"tiff lzw 7-row strips", {"-c", "lzw", "-r", "7"}, "src_colour.tif", 4, 0},
+        {"tiff jpeg", {"-c", "jpeg", "-r", "16"}, "src_colour.tif", 4, 25},
+        {"tiff tiles deflate", {"-c", "zip", "-t", "-w", "16", "-l", "16"}, "src_colour.tif", 4, 0},
+        {"tiff g3 1d", {"-c", "g3"}, "src_bw.tif", 1, 0},
+        {"tiff g3 2d", {"-c", "g3:2d"}, "src_bw.tif", 1, 0},
+        {"tiff g4", {"-c", "g4"}, "src_bw.tif", 1, 0},
+        {"tiff bilevel tiles", {"-c", "none", "-t", "-w", "16", "-l", "16"}, "src_bw.tif", 1, 0},
+        {"tiff separate planes", {"-c", "lzw", "-p", "separate"}, "src_colour.tif", 4, 0},
+    };
+    for (const auto& t : tiffs)
+        QTest::newRow(t.name) << (QStringList{"tiffcp"} + t.args + QStringList{"%s", "%o"}) << QString(t.src) << "tif"
+                              << t.type << t.psnr;
+    // GIF and JPEG variants.
+    QTest::newRow("gif palette") << (convert + QStringList{"GIF:%o"}) << "src_p200.png" << "gif" << 4 << 0.0;
+    QTest::newRow("gif interlaced") << (convert + QStringList{"-interlace", "GIF", "GIF:%o"}) << "src_p12.png" << "gif" << 4 << 0.0;
+    QTest::newRow("jpeg progressive") << (convert + QStringList{"-interlace", "JPEG", "-quality", "95", "JPEG:%o"}) << "src_colour.png" << "jpg" << 4 << 25.0;
+    QTest::newRow("jpeg grey") << (convert + QStringList{"-quality", "95", "JPEG:%o"}) << "src_grey.png" << "jpg" << 2 << 30.0;
+    QTest::newRow("jpeg cmyk") << (convert + QStringList{"-colorspace", "CMYK", "-quality", "95", "JPEG:%o"}) << "src_colour.png" << "jpg" << 4 << 20.0;
+}
+
+void TestImgFmt::filesFromOtherTools()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, source);
+    QFETCH(QString, suffix);
+    QFETCH(int, type);
+    QFETCH(double, minPsnr);
+    const QString out = path(QString("ext_%1.%2").arg(QString(QTest::currentDataTag()).replace(' ', '_')).arg(suffix));
+    QFile::remove(out);
+    for (QString& a : command)
+        a.replace("%s", path(source)).replace("%o", out);
+    int code = -1;
+    const QString said = run(command.takeFirst(), command, &code);
+    QVERIFY2(code == 0 && QFile::exists(out), u8(said).constData());
+
+    KxImage img = nullptr;
+    QCOMPARE(KxImgFmt_LoadImage(u8(out).constData(), 0, nullptr, 0, 1, &img), KX_OK);
+    Img hold(img);
+    QCOMPARE(infoOf(img).type, type);
+    KxImage ref = nullptr;
+    QCOMPARE(KxImgFmt_LoadImage(u8(path(source)).constData(), 0, nullptr, type, 1, &ref), KX_OK);
+    Img refHold(ref);
+    if (minPsnr == 0)
+        QVERIFY(samePixels(img, ref));
+    else
+        QVERIFY2(psnr(img, ref) >= minPsnr, u8(QString::number(psnr(img, ref))).constData());
 }
 
 void TestImgFmt::roundTrip_data()

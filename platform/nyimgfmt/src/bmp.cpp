@@ -33,6 +33,51 @@ unsigned maskValue(uint32_t pixel, uint32_t mask)
     return unsigned(v * 255 / m);
 }
 
+// Expands RLE8 (bits 8) or RLE4 (bits 4) data into palette indices, one
+// byte per pixel, rows bottom-up as stored. False on data that runs out.
+bool expandRle(const unsigned char* d, size_t n, int bits, int64_t w, int64_t h, std::vector<unsigned char>* idx)
+{
+    idx->assign(size_t(w) * size_t(h), 0);
+    int64_t x = 0, y = 0;
+    size_t i = 0;
+    auto put = [&](unsigned v) {
+        if (x < w && y < h)
+            (*idx)[size_t(y) * size_t(w) + size_t(x)] = uint8_t(v);
+        ++x;
+    };
+    while (i + 1 < n) {
+        const unsigned count = d[i], value = d[i + 1];
+        i += 2;
+        if (count > 0) {
+            for (unsigned k = 0; k < count; ++k)
+                put(bits == 8 ? value : (k & 1) ? (value & 0xF) : (value >> 4));
+            continue;
+        }
+        if (value == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of bitmap
+            return true;
+        } else if (value == 2) { // delta
+            if (i + 1 >= n)
+                return false;
+            x += d[i];
+            y += d[i + 1];
+            i += 2;
+        } else { // literal run
+            const size_t bytes = bits == 8 ? value : (value + 1) / 2;
+            if (i + bytes > n)
+                return false;
+            for (unsigned k = 0; k < value; ++k)
+                put(bits == 8 ? d[i + k] : (k & 1) ? (d[i + k / 2] & 0xF) : (d[i + k / 2] >> 4));
+            i += (bytes + 1) & ~size_t(1);
+        }
+        if (y > h)
+            return false;
+    }
+    return false; // no end-of-bitmap mark: truncated
+}
+
 } // namespace
 
 KxResult bmpDecode(const unsigned char* d, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img)
@@ -86,7 +131,8 @@ KxResult bmpDecode(const unsigned char* d, size_t size, KxImgFmtLoadInfo* info, 
         return KX_E_FILEDATA;
     if (!(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32))
         return KX_E_FILEDATA;
-    if (compression != 0 && !((compression == 3 || compression == 6) && (bpp == 16 || bpp == 32))) {
+    const bool rle = (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4);
+    if (compression != 0 && !rle && !((compression == 3 || compression == 6) && (bpp == 16 || bpp == 32))) {
         logf("bmp: compression %u is not supported", compression);
         return KX_E_IMAGEFORMAT;
     }
@@ -128,7 +174,14 @@ KxResult bmpDecode(const unsigned char* d, size_t size, KxImgFmtLoadInfo* info, 
     fillInfo(info, int(w), int(h), dx, dy, type, bpp <= 8 ? bpp : 8, bpp <= 8 ? 1 : (alpha ? 4 : 3), 0, KX_FMT_BMP);
     if (!img)
         return KX_OK;
-    const uint64_t stride = ((uint64_t(w) * uint64_t(bpp) + 31) / 32) * 4;
+    std::vector<unsigned char> rleIdx;
+    if (rle) {
+        if (topDown || dataOffset > size || !expandRle(d + dataOffset, size - dataOffset, bpp, w, h, &rleIdx)) {
+            logf("bmp: run-length data is damaged or truncated");
+            return KX_E_FILEDATA;
+        }
+    }
+    const uint64_t stride = rle ? 0 : ((uint64_t(w) * uint64_t(bpp) + 31) / 32) * 4;
     if (dataOffset > size || stride * uint64_t(h) > size - dataOffset) {
         logf("bmp: pixel data is truncated");
         return KX_E_FILEDATA;
@@ -149,7 +202,10 @@ KxResult bmpDecode(const unsigned char* d, size_t size, KxImgFmtLoadInfo* info, 
         }
         for (int64_t x = 0; x < w; ++x) {
             unsigned r, g, b, a = 255;
-            if (bpp <= 8) {
+            if (rle) {
+                const unsigned idx = rleIdx[size_t(h - 1 - y) * size_t(w) + size_t(x)];
+                r = pal[idx * 3], g = pal[idx * 3 + 1], b = pal[idx * 3 + 2];
+            } else if (bpp <= 8) {
                 unsigned idx;
                 if (bpp == 8)
                     idx = s[x];
