@@ -827,6 +827,26 @@ private slots:
         QCOMPARE(mime->urls(), QList<QUrl>({QUrl::fromLocalFile(f[1]), QUrl::fromLocalFile(f[3])}));
     }
 
+    void dragStartsFromSelectedCurrentItem()
+    {
+        // The offscreen platform ends a drag at once (nothing accepts it),
+        // so this checks the start: the pixmap and mime data are made, the
+        // press is consumed, and the release no longer narrows the selection.
+        auto t = makeStrip(ThumbType_Vertical, QSize(160, 800), fiveFiles());
+        t->setCurrItem(0);
+        t->selectItem(1, true);
+        const QPoint start = cellCentre(*t, 1);
+        QTest::mousePress(t.get(), Qt::LeftButton, Qt::NoModifier, start);
+        QVERIFY(t->isBusy());
+        moveMouse(t.get(), start + QPoint(0, 5), Qt::LeftButton); // shorter than the drag distance
+        QVERIFY(t->isBusy());
+        moveMouse(t.get(), start + QPoint(0, 20), Qt::LeftButton); // runs the drag
+        QVERIFY(!t->isBusy());
+        QTest::mouseRelease(t.get(), Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 20));
+        QCOMPARE(selected(*t), QList<int>({0, 1}));
+        QCOMPARE(current(*t), 1);
+    }
+
     void paintsWithAndWithoutImages()
     {
         // Default image, selection, hover, a cache-page mark and the bars all
