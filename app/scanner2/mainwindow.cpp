@@ -82,7 +82,6 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
     ui->toolBar->insertWidget(ui->act_nextPage, m_multiPageLineEdit);
     ui->toolBar->setStyleSheet("QToolBar::item{border: 0px}");
 
-#ifdef ORVO_MW_WIDGETS
     m_wndStatusBar = new Widget_StatusBar(ui->act_zoomIn, ui->act_zoomOut, ui->statusbar);
     ui->statusbar->addWidget(m_wndStatusBar, 1);
     ui->statusbar->setStyleSheet("QStatusBar::item{border: 0px}");
@@ -99,7 +98,6 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
     connect(m_thumb, &KxImgThumb::itemDoubleClicked, this, &MainWindow::on_itemDoubleClicked);
     connect(m_thumb, qOverload<int>(&KxImgThumb::contextMenuEvent), this, &MainWindow::on_thumbContextMenu);
     connect(m_thumb, &KxImgThumb::drop, this, &MainWindow::on_thumbDrop);
-#endif
     connect(m_multiPageLineEdit, &QLineEdit::editingFinished, this, &MainWindow::on_multiPageLineEditFinished);
 
     configureWidgets();
@@ -131,13 +129,10 @@ MainWindow::~MainWindow()
 {
     // Device first (its signals come from the scanner's own thread), then the
     // manager, the full-screen window, the version service, the lock and the
-    // form. The device layer and the version service are not part of the
-    // build yet, so their pointers are always null here.
+    // form. The version service is not wired in yet, so it is always null.
     closeScannerObjects(); // device, then manager (mainwindow_scan.cpp)
     Q_ASSERT(!m_devUser && !m_devUserMgr && !m_versionDll);
-#ifdef ORVO_HAVE_FULLSCREEN
     delete m_dlgFullScreen;
-#endif
     m_dlgFullScreen = nullptr;
     if (m_lock) {
         KxBase_DestroyLock(m_lock);
@@ -187,7 +182,6 @@ void MainWindow::buildToolBar()
 
 void MainWindow::buildWidgets()
 {
-#ifdef ORVO_MW_WIDGETS
     m_view = new KxImgView(ui->centralwidget);
     m_view->setObjectName("m_view");
     ui->verticalLayout->addWidget(m_view);
@@ -201,12 +195,10 @@ void MainWindow::buildWidgets()
     QWidget* noTitle = new QWidget(ui->dockWidget);
     ui->dockWidget->setTitleBarWidget(noTitle);
     noTitle->hide();
-#endif
 }
 
 void MainWindow::configureWidgets()
 {
-#ifdef ORVO_MW_WIDGETS
     const QString dir = ":images/image_rsc/scroll/";
     auto img = [&dir](const char* name) { return QImage(dir + QLatin1String(name)); };
     const QImage nullScroll = img("nullScrollImage.png");
@@ -247,7 +239,6 @@ void MainWindow::configureWidgets()
     m_thumb->setItemSize(120);
     m_thumb->setItemTextHeight(0);
     skin(m_thumb);
-#endif
 }
 
 void MainWindow::buildThumbMenu()
@@ -282,9 +273,7 @@ void MainWindow::buildThumbMenu()
 
 void MainWindow::setDeviceStatus(const QString& text, bool error)
 {
-#ifdef ORVO_MW_WIDGETS
     m_wndStatusBar->setDeviceStatusInfo(text, error);
-#endif
 }
 
 void MainWindow::on_thumbContextMenu(int index)
@@ -295,16 +284,12 @@ void MainWindow::on_thumbContextMenu(int index)
 
 void MainWindow::on_viewerScale(double scale)
 {
-#ifdef ORVO_MW_WIDGETS
     m_wndStatusBar->setScale(scale);
-#endif
 }
 
 void MainWindow::on_viewerMousePos(int x, int y)
 {
-#ifdef ORVO_MW_WIDGETS
     m_wndStatusBar->setMousePosInfo(x, y);
-#endif
 }
 
 void MainWindow::on_act_exit_triggered()
@@ -321,7 +306,6 @@ void MainWindow::updateActionStatus()
     KxImage image = nullptr;
     int N = 0;
     bool S = false;
-#ifdef ORVO_MW_WIDGETS
     m_view->getImage(&image);
     m_thumb->getItemCount(&N);
     for (int i = 0; i < N && !S; ++i) {
@@ -329,7 +313,6 @@ void MainWindow::updateActionStatus()
         if (m_thumb->itemIsSelect(i, &selected) == 0 && selected)
             S = true;
     }
-#endif
     const bool I = image != nullptr;
     const int c = m_currIndex;
     const int P = m_multiPageCount;
@@ -338,9 +321,7 @@ void MainWindow::updateActionStatus()
     const bool A = m_adminLogin;
     const bool free = !m_isScanning;
 
-#ifdef ORVO_MW_WIDGETS
     m_thumb->setAcceptDrops(free);
-#endif
     ui->act_open->setEnabled(free);
     ui->act_insert->setEnabled(free);
     ui->act_save->setEnabled(I && c != -1 && P == 1 && free);
@@ -432,7 +413,6 @@ bool MainWindow::hasUnsavedPictures()
     const QString cache = Dialog_ClrCache::getCachePath();
     if (cache.isEmpty())
         return false;
-#ifdef ORVO_MW_WIDGETS
     int n = 0;
     m_thumb->getItemCount(&n);
     for (int i = 0; i < n; ++i) {
@@ -440,7 +420,6 @@ bool MainWindow::hasUnsavedPictures()
         if (m_thumb->getItemFileName(i, name) == 0 && name.startsWith(cache))
             return true;
     }
-#endif
     return false;
 }
 

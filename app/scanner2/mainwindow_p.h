@@ -5,19 +5,14 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "configstore.h"
-#include "kxlineedit.h"
-
-// Until the viewer, strip and status bar are all in the tree the window is
-// built without them.
-#if __has_include("KxImgThumb.h") && __has_include("KxImgView.h") && __has_include("widget_statusbar.h")
 #include "KxImgThumb.h"
 #include "KxImgView.h"
-#include "widget_statusbar.h"
-#define ORVO_MW_WIDGETS 1
-#endif
-
-#if __has_include("dialog_fullscreen.h")
+#include "configstore.h"
 #include "dialog_fullscreen.h"
+#include "kxlineedit.h"
+#include "widget_statusbar.h"
+
+// The viewer, the strip, the status bar and the full-screen window are always
+// part of the window now; these stay defined for code that still tests them.
+#define ORVO_MW_WIDGETS 1
 #define ORVO_HAVE_FULLSCREEN 1
-#endif

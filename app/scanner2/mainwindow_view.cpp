@@ -42,9 +42,7 @@ void MainWindow::on_act_thumbnailBar_triggered(bool checked)
 
 void MainWindow::on_act_colorInfo_triggered(bool checked)
 {
-#ifdef ORVO_MW_WIDGETS
     m_view->showColorInfo(checked);
-#endif
     setDeviceStatus(checked ? tr("colorInfo enabled") : tr("colorInfo disenabled"));
 }
 
@@ -57,45 +55,33 @@ void MainWindow::on_act_autoSave_triggered(bool checked)
 
 void MainWindow::on_act_thumbGrid_triggered(bool checked)
 {
-#ifdef ORVO_MW_WIDGETS
     m_thumb->setType(checked ? ThumbType_Grid : ThumbType_Vertical);
-#endif
     resizeDocks({ui->dockWidget}, {checked ? 300 : 200}, Qt::Horizontal);
 }
 
 void MainWindow::on_act_fitWindowSize_triggered()
 {
-#ifdef ORVO_MW_WIDGETS
     m_view->fitWndSize();
-#endif
 }
 
 void MainWindow::on_act_fitWindowWidth_triggered()
 {
-#ifdef ORVO_MW_WIDGETS
     m_view->fitWndWidth();
-#endif
 }
 
 void MainWindow::on_act_realSize_triggered()
 {
-#ifdef ORVO_MW_WIDGETS
     m_view->realSize();
-#endif
 }
 
 void MainWindow::on_act_zoomIn_triggered()
 {
-#ifdef ORVO_MW_WIDGETS
     m_view->zoomIn(nullptr);
-#endif
 }
 
 void MainWindow::on_act_zoomOut_triggered()
 {
-#ifdef ORVO_MW_WIDGETS
     m_view->zoomOut(nullptr);
-#endif
 }
 
 void MainWindow::on_act_fullscreen_triggered()
@@ -103,7 +89,6 @@ void MainWindow::on_act_fullscreen_triggered()
     Q_ASSERT_X(!m_dlgFullScreen, "../../../app/scanner2/mainwindow_view.cpp", "!m_dlgFullScreen");
     if (m_dlgFullScreen)
         return;
-#if defined(ORVO_MW_WIDGETS) && defined(ORVO_HAVE_FULLSCREEN)
     int count = 0;
     m_thumb->getItemCount(&count);
     if (count <= 0 || m_currIndex == -1 || m_multiIndex == -1)
@@ -117,7 +102,6 @@ void MainWindow::on_act_fullscreen_triggered()
     m_dlgFullScreen = new Dialog_FullScreen(this, names, m_currIndex, m_multiIndex);
     m_dlgFullScreen->show();
     hide();
-#endif
 }
 
 void MainWindow::exitFullScreen()
@@ -126,12 +110,10 @@ void MainWindow::exitFullScreen()
     if (!m_dlgFullScreen)
         return;
     show();
-#ifdef ORVO_HAVE_FULLSCREEN
     // The call comes from one of the dialog's own slots, so it goes once
     // control is back in the event loop.
     m_dlgFullScreen->hide();
     m_dlgFullScreen->deleteLater();
-#endif
     m_dlgFullScreen = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolBar>
@@ -23,6 +24,7 @@
 #include "configstore.h"
 #include "kxlineedit.h"
 #include "mainwindow.h"
+#include "widget_statusbar.h"
 #include "ui_mainwindow.h"
 
 class UrlCatcher : public QObject
@@ -419,6 +421,71 @@ private slots:
         }
         QCOMPARE(!QDir(dir).exists(), removed);
         setCachePath(m_dir.filePath("pages/"));
+    }
+
+    void viewToggles_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("onText");
+        QTest::addColumn<QString>("offText");
+        QTest::newRow("tool bar") << "act_toolBar" << "toolBar displayed" << "toolBar hidden";
+        QTest::newRow("status bar") << "act_statusBar" << "statusBar displayed" << "statusBar hidden";
+        QTest::newRow("thumbnails") << "act_thumbnailBar" << "thumbnailBar enabled" << "thumbnailBar hidden";
+        QTest::newRow("colour") << "act_colorInfo" << "colorInfo enabled" << "colorInfo disenabled";
+        QTest::newRow("auto save") << "act_autoSave" << "enabling automatic saving" << "cancel auto save";
+    }
+
+    void viewToggles()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, onText);
+        QFETCH(QString, offText);
+        MainWindow w("english");
+        w.show();
+        QAction* a = w.findChild<QAction*>(action);
+        QVERIFY(a);
+        QLabel* status = w.m_wndStatusBar->findChild<QLabel*>("lbl_devSts");
+        QVERIFY(status);
+        QWidget* target = action == "act_toolBar"        ? static_cast<QWidget*>(w.ui->toolBar)
+                          : action == "act_statusBar"    ? static_cast<QWidget*>(w.ui->statusbar)
+                          : action == "act_thumbnailBar" ? static_cast<QWidget*>(w.ui->dockWidget)
+                                                         : nullptr;
+        for (int round = 0; round < 2; ++round) {
+            const bool checkedBefore = a->isChecked();
+            a->trigger();
+            QCOMPARE(a->isChecked(), !checkedBefore);
+            QCOMPARE(status->text(), a->isChecked() ? onText : offText);
+            if (target)
+                QCOMPARE(target->isVisible(), a->isChecked());
+        }
+        if (action == "act_autoSave") {
+            // Auto-save is the one toggle that is kept.
+            a->trigger();
+            QCOMPARE(w.m_autoSave, a->isChecked());
+            QCOMPARE(getCfgValue("save", "autoSave", !a->isChecked()), a->isChecked());
+            a->trigger();
+            QCOMPARE(getCfgValue("save", "autoSave", true), false);
+        }
+    }
+
+    void fullScreenRoundTrip()
+    {
+        MainWindow w("english");
+        w.show();
+        QCOMPARE(w.m_thumb->addItems(makePages(), true), KxResult(0));
+        QTRY_VERIFY(w.m_currIndex != -1);
+        QVERIFY(w.ui->act_fullscreen->isEnabled());
+        w.ui->act_fullscreen->trigger();
+        QVERIFY(w.m_dlgFullScreen);
+        QVERIFY(!w.isVisible());
+        w.exitFullScreen();
+        QVERIFY(!w.m_dlgFullScreen);
+        QVERIFY(w.isVisible());
+        // Grid layout widens the dock; back to one column narrows it.
+        w.m_act_thumbGrid->trigger();
+        QTRY_COMPARE(w.ui->dockWidget->width(), 300);
+        w.m_act_thumbGrid->trigger();
+        QTRY_COMPARE(w.ui->dockWidget->width(), 200);
     }
 
     void helpPath()
