@@ -30,7 +30,6 @@ Dialog_FullScreen::Dialog_FullScreen(MainWindow* mainWindow, const QStringList& 
     , m_multiIndex(multiIndex)
 {
     ui->setupUi(this);
-    setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 0);"));
 
     ui->btn_prePage->setIcon(QIcon(QStringLiteral(":/images/image_rsc/actions/previousfile.png")));
     ui->btn_pre->setIcon(QIcon(QStringLiteral(":/images/image_rsc/actions/previouspage.png")));
