@@ -5,12 +5,37 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegExp>
 #include <QRegExpValidator>
 
+#include <functional>
+
 #include "configstore.h"
 #include "dialog_writesettings.h"
+
+namespace {
+
+// The embedded file dialog. Its accept can be refused (replacing a file is
+// declined) before it hides itself, so the user simply keeps choosing.
+class EmbeddedFileDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+    std::function<bool()> acceptCheck;
+
+protected:
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted && acceptCheck && !acceptCheck())
+            return;
+        QFileDialog::done(result);
+    }
+};
+
+} // namespace
 
 Dialog_SaveAs::Dialog_SaveAs(bool isSaveAs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint)
@@ -20,7 +45,9 @@ Dialog_SaveAs::Dialog_SaveAs(bool isSaveAs, QWidget* parent)
     resize(586, 437);
     setWindowTitle(isSaveAs ? tr("Save As") : tr("Save"));
 
-    m_fileDialog = new QFileDialog(this);
+    auto fileDialog = new EmbeddedFileDialog(this);
+    fileDialog->acceptCheck = [this]() { return preparePath(); };
+    m_fileDialog = fileDialog;
     m_fileDialog->setObjectName(QStringLiteral("fileDialog"));
     m_fileDialog->setAcceptMode(QFileDialog::AcceptSave);
     m_fileDialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
@@ -93,32 +120,52 @@ void Dialog_SaveAs::on_btn_option_clicked()
     dlg.exec();
 }
 
-void Dialog_SaveAs::on_dialog_accepted()
+bool Dialog_SaveAs::preparePath()
 {
+    m_pendingPath.clear();
+    m_pendingFolder.clear();
     const QString ext = saveFormatExtension(m_formatIndex);
     Q_ASSERT(!ext.isEmpty());
     const QStringList files = m_fileDialog->selectedFiles();
-    if (ext.isEmpty() || files.isEmpty() || files.first().isEmpty()) {
-        // The file dialog hid itself on accepting; keep choosing.
-        m_fileDialog->show();
-        return;
-    }
+    if (ext.isEmpty() || files.isEmpty() || files.first().isEmpty())
+        return false;
 
     const QString file = files.first();
     const int slash = file.lastIndexOf(QLatin1Char('/'));
     QString folder = file.left(slash + 1);
     const QString name = file.mid(slash + 1);
-
     if (ui->cbox_subFolder->isChecked()) {
         folder += dateSubFolderName(QDateTime::currentDateTime());
-        // A folder that cannot be made shows up as the save's own failure.
-        QDir().mkpath(folder);
+        m_pendingFolder = folder;
     }
 
     QString path = folder + QLatin1Char('/') + name;
-    if (!name.endsWith(ext, Qt::CaseSensitive))
+    const bool extended = !name.endsWith(ext, Qt::CaseSensitive);
+    if (extended)
         path += ext;
-    m_savePath = getStdFileName(path);
+    path = getStdFileName(path);
+    // The file dialog asked about replacing the name as typed; a file that
+    // only the added extension makes an existing one is asked about here.
+    if (extended && QFileInfo::exists(path)) {
+        const QString question = tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName());
+        if (QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return false;
+    }
+    m_pendingPath = path;
+    return true;
+}
+
+void Dialog_SaveAs::on_dialog_accepted()
+{
+    if (m_pendingPath.isEmpty() && !preparePath()) {
+        m_fileDialog->show();
+        return;
+    }
+    // A folder that cannot be made shows up as the save's own failure.
+    if (!m_pendingFolder.isEmpty())
+        QDir().mkpath(m_pendingFolder);
+    m_savePath = m_pendingPath;
 
     saveCfgValue("saveAs", "suffix", m_formatIndex);
     saveCfgValue("saveAs", "subFolderByTime", ui->cbox_subFolder->isChecked());

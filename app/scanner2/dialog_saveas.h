@@ -44,9 +44,14 @@ private:
     // Wired by hand to the embedded dialog's signals.
     void on_dialog_accepted();
     void on_filterSelected(const QString& filter);
+    // Works out the final path when the file dialog accepts; false keeps
+    // the user choosing (a replacement was declined).
+    bool preparePath();
 
     Ui::Dialog_SaveAs* ui;
     QFileDialog* m_fileDialog = nullptr;
     int m_formatIndex = 0;
     QString m_savePath;
+    QString m_pendingPath;
+    QString m_pendingFolder;
 };

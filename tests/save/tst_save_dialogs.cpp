@@ -2,6 +2,7 @@
 // The save file dialog, the compression options dialog and the save record.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -55,7 +56,13 @@ void typeNameAndAccept(Dialog_SaveAs& dlg, const QString& name)
 {
     auto edit = dlg.fileDialog()->findChild<QLineEdit*>("fileNameEdit");
     QVERIFY(edit);
-    edit->clear();
+    if (dlg.isVisible()) {
+        dlg.activateWindow();
+        edit->setFocus();
+    }
+    // Typed over the old name, as a user does: an emptied field would make
+    // the file dialog select its folder.
+    edit->selectAll();
     QTest::keyClicks(edit, name);
     QCOMPARE(edit->text(), name);
     QMetaObject::invokeMethod(dlg.fileDialog(), "accept");
@@ -328,6 +335,36 @@ private slots:
         QCOMPARE(getCfgValue("saveAs", "suffix", -1), format);
         QCOMPARE(getCfgValue("saveAs", "subFolderByTime", true), false);
         QVERIFY(!QFile::exists(dlg.getSavePath())); // the dialog only chooses
+    }
+
+    void addedExtensionAsksBeforeReplacing()
+    {
+        QTemporaryDir dir;
+        QFile existing(dir.filePath("scan.png"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+
+        Dialog_SaveAs dlg(false);
+        dlg.set_current_directory(dir.path());
+        chooseFilter(dlg, 2);
+        // Shown, so that the name field has the focus as it has for a user.
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto no = orvotest::answerNextMessageBox(QMessageBox::No);
+        typeNameAndAccept(dlg, "scan");
+        QVERIFY(no->seen);
+        QCOMPARE(no->title, QString("Save"));
+        QCOMPARE(no->text, QString("scan.png already exists.\nDo you want to replace it?"));
+        // Still choosing.
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QVERIFY(dlg.getSavePath().isEmpty());
+        QVERIFY(dlg.fileDialog()->isVisibleTo(&dlg));
+
+        auto yes = orvotest::answerNextMessageBox(QMessageBox::Yes);
+        typeNameAndAccept(dlg, "scan");
+        QVERIFY(yes->seen);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.getSavePath(), getStdFileName(dir.filePath("scan.png")));
     }
 
     void dateSubFolder()

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "KxImgFmt.h"
@@ -450,8 +451,8 @@ private slots:
         // The file dialog's own overwrite question comes first.
         ModalScript script({saveDialog(m_dir.path(), 2, "other"), click(QMessageBox::Yes), click(QMessageBox::Ok)});
         m_win->on_act_saveAs_triggered();
-        QCOMPARE(script.titles().size(), 3);
-        QCOMPARE(script.titles().at(2), QString("tips"));
+        QCOMPARE(script.titles(), QStringList({"Save As", "Save As", "tips"}));
+        QCOMPARE(script.text(1), QString("other.png already exists.\nDo you want to replace it?"));
         QCOMPARE(script.text(2), QString("find savePath in thumbnail"));
         QCOMPARE(readAll(other), before);
         QVERIFY(m_win->m_modified);
@@ -505,7 +506,7 @@ private slots:
         {
             ModalScript script({saveDialog(QString(), 2, "scan", &shownDir), click(QMessageBox::Yes), click(QMessageBox::Ok)});
             m_win->on_act_save_triggered();
-            QCOMPARE(script.titles().size(), 3);
+            QCOMPARE(script.titles(), QStringList({"Save", "Save", "tips"}));
             QCOMPARE(script.text(2), QString("find savePath in thumbnail"));
         }
         QCOMPARE(QDir(shownDir).canonicalPath(), QDir(target.path()).canonicalPath());
