@@ -458,6 +458,10 @@ private slots:
 
     void failureMidBatch()
     {
+#ifdef ORVO_TSAN_BUILD
+        QSKIP("the virtual scanner stops its reader thread with an asynchronous pthread_cancel, "
+              "which ThreadSanitizer cannot deliver (the reader hangs)");
+#endif
         QFETCH(QByteArray, status);
         QFETCH(QString, text);
         KxSaneDevice device = openTestDevice();
@@ -486,10 +490,55 @@ private slots:
         closeDevice(device);
     }
 
-    // Closing while pages are still coming cancels the scan, joins its
-    // thread, and no callback follows.
-    void closeWhileScanning()
+    // Closing while a batch runs cancels it and joins its thread; no
+    // callback follows. Here the cancel lands between two pages.
+    void closeBetweenPages()
     {
+        KxSaneDevice device = openTestDevice();
+        QVERIFY(device);
+        feederAtLowResolution(device, "10");
+
+        Recorder rec;
+        KxResult stopFromCallback = KX_OK;
+        std::mutex gate;
+        std::condition_variable cond;
+        bool firstPage = false, released = false;
+        rec.onPage = [&](KxSaneDevice dev, int count) {
+            if (count != 1)
+                return;
+            stopFromCallback = KxSane_StopDevice(dev); // would wait for itself
+            std::unique_lock<std::mutex> lock(gate);
+            firstPage = true;
+            cond.notify_all();
+            cond.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+        };
+        QCOMPARE(KxSane_StartDevice(device, nullptr, Recorder::eventFunc, &rec, Recorder::imageFunc, &rec), KX_OK);
+        {
+            std::unique_lock<std::mutex> lock(gate);
+            QVERIFY(cond.wait_for(lock, std::chrono::seconds(60), [&] { return firstPage; }));
+        }
+        QCOMPARE(KxSane_IsDeviceScanning(device), 1);
+        QCOMPARE(KxSane_StartDevice(device, nullptr, Recorder::eventFunc, &rec, Recorder::imageFunc, &rec), KX_E_REFUSED);
+        QCOMPARE(KxSane_CancelDevice(device), KX_OK);
+        {
+            std::lock_guard<std::mutex> lock(gate);
+            released = true;
+            cond.notify_all();
+        }
+        closeDevice(device);
+        QCOMPARE(stopFromCallback, KX_E_REFUSED);
+        QCOMPARE(rec.eventsCopy(), expectedEvents(1));
+        QTest::qWait(50);
+        QCOMPARE(rec.eventsCopy(), expectedEvents(1)); // nothing after the finish
+    }
+
+    // The same with the cancel arriving while a page is being read.
+    void closeMidPage()
+    {
+#ifdef ORVO_TSAN_BUILD
+        QSKIP("the virtual scanner stops its reader thread with an asynchronous pthread_cancel, "
+              "which ThreadSanitizer cannot deliver (the reader hangs)");
+#endif
         KxSaneDevice device = openTestDevice();
         QVERIFY(device);
         feederAtLowResolution(device, "50");
@@ -497,35 +546,28 @@ private slots:
         QCOMPARE(KxSane_SetDeviceOption(device, "read-delay-duration", "20000"), KX_OK);
 
         Recorder rec;
-        KxResult stopFromCallback = KX_OK, startWhileRunning = KX_OK;
         std::mutex gate;
-        std::condition_variable firstPage;
-        bool seenPage = false;
-        rec.onPage = [&](KxSaneDevice dev, int count) {
-            if (count == 1) {
-                stopFromCallback = KxSane_StopDevice(dev); // would wait for itself
-                std::lock_guard<std::mutex> lock(gate);
-                seenPage = true;
-                firstPage.notify_all();
-            }
+        std::condition_variable cond;
+        bool firstPage = false;
+        rec.onPage = [&](KxSaneDevice, int count) {
+            std::lock_guard<std::mutex> lock(gate);
+            firstPage = true;
+            cond.notify_all();
         };
         QCOMPARE(KxSane_StartDevice(device, nullptr, Recorder::eventFunc, &rec, Recorder::imageFunc, &rec), KX_OK);
         {
             std::unique_lock<std::mutex> lock(gate);
-            QVERIFY(firstPage.wait_for(lock, std::chrono::seconds(60), [&] { return seenPage; }));
+            QVERIFY(cond.wait_for(lock, std::chrono::seconds(60), [&] { return firstPage; }));
         }
-        QCOMPARE(KxSane_IsDeviceScanning(device), 1);
-        startWhileRunning = KxSane_StartDevice(device, nullptr, Recorder::eventFunc, &rec, Recorder::imageFunc, &rec);
+        QTest::qWait(30); // well into the next page, which takes seconds
         closeDevice(device);
         const std::vector<int> events = rec.eventsCopy();
-        QCOMPARE(stopFromCallback, KX_E_REFUSED);
-        QCOMPARE(startWhileRunning, KX_E_REFUSED);
         QVERIFY(events.size() >= 3);
         QCOMPARE(events.front(), 1);
         QCOMPARE(events.back(), 2);
         QVERIFY2(rec.pages.size() < 10, "the batch was not cancelled");
-        QTest::qWait(100);
-        QCOMPARE(rec.eventsCopy().size(), events.size()); // nothing after the finish
+        QTest::qWait(50);
+        QCOMPARE(rec.eventsCopy().size(), events.size());
     }
 
     // The settings dialog applies what the user picks, follows the device's
@@ -604,14 +646,30 @@ private slots:
         QCOMPARE(rec.pages[0].info.width, 437); // 148 mm at 75 dpi
         QCOMPARE(rec.pages[0].info.height, 620); // 210 mm at 75 dpi
 
-        // The dialog refuses to open over a running scan.
-        QCOMPARE(KxSane_SetDeviceOption(device, "read-delay", "1"), KX_OK);
-        QCOMPARE(KxSane_SetDeviceOption(device, "read-delay-duration", "50000"), KX_OK);
-        Recorder slow;
-        QCOMPARE(KxSane_StartDevice(device, nullptr, Recorder::eventFunc, &slow, Recorder::imageFunc, &slow), KX_OK);
+        // The dialog refuses to open over a running scan (held in its page callback).
+        Recorder held;
+        std::mutex gate;
+        std::condition_variable cond;
+        bool inCallback = false, released = false;
+        held.onPage = [&](KxSaneDevice, int) {
+            std::unique_lock<std::mutex> lock(gate);
+            inCallback = true;
+            cond.notify_all();
+            cond.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+        };
+        QCOMPARE(KxSane_StartDevice(device, nullptr, Recorder::eventFunc, &held, Recorder::imageFunc, &held), KX_OK);
+        {
+            std::unique_lock<std::mutex> lock(gate);
+            QVERIFY(cond.wait_for(lock, std::chrono::seconds(60), [&] { return inCallback; }));
+        }
         QCOMPARE(KxSane_ShowDeviceSettingDlg(device, nullptr), KX_E_REFUSED);
+        {
+            std::lock_guard<std::mutex> lock(gate);
+            released = true;
+            cond.notify_all();
+        }
+        QVERIFY(held.waitFinished());
         closeDevice(device);
-        QCOMPARE(slow.eventsCopy().back(), 2);
 
         QCOMPARE(KxBase_RemoveProfileSection(configFile().toUtf8().constData(), "device/test:0"), KX_OK);
     }
