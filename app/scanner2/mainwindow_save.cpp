@@ -59,7 +59,6 @@ void MainWindow::forgetLastSavePath()
 
 bool MainWindow::isPathInThumb(const QString& path) const
 {
-#ifdef ORVO_MW_WIDGETS
     int count = 0;
     m_thumb->getItemCount(&count);
     for (int i = 0; i < count; ++i) {
@@ -67,7 +66,6 @@ bool MainWindow::isPathInThumb(const QString& path) const
         if (m_thumb->getItemFileName(i, name) == 0 && name == path)
             return true;
     }
-#endif
     return false;
 }
 
@@ -113,7 +111,6 @@ KxResult MainWindow::rewriteTiff(KxImage image, const std::string& fileName)
 
 void MainWindow::on_act_saveAs_triggered()
 {
-#ifdef ORVO_MW_WIDGETS
     KxImage image = nullptr;
     m_view->getImage(&image);
     if (!image)
@@ -148,12 +145,10 @@ void MainWindow::on_act_saveAs_triggered()
     }
     if (!m_autoSave)
         QMessageBox::information(this, tr("tips"), tr("save succeed"));
-#endif
 }
 
 void MainWindow::on_act_save_triggered()
 {
-#ifdef ORVO_MW_WIDGETS
     KxImage image = nullptr;
     m_view->getImage(&image);
     if (!image || m_currIndex == -1 || m_multiPageCount != 1)
@@ -170,12 +165,10 @@ void MainWindow::on_act_save_triggered()
         return;
     }
     saveCachedPage(image);
-#endif
 }
 
 void MainWindow::saveUserFile(KxImage image)
 {
-#ifdef ORVO_MW_WIDGETS
     const std::string fileName = getStdString(m_currFilePath);
     int32_t formatType = 0;
     KxImgFmt_GetImgFmtTypeFromFileName(fileName.c_str(), &formatType);
@@ -192,12 +185,10 @@ void MainWindow::saveUserFile(KxImage image)
     updateActionStatus();
     if (!m_autoSave)
         QMessageBox::information(this, tr("tips"), tr("save succeed"));
-#endif
 }
 
 void MainWindow::saveCachedPage(KxImage image)
 {
-#ifdef ORVO_MW_WIDGETS
     // Auto-save writes the scanned page back into its cache file.
     QString target = m_autoSave ? m_currFilePath : m_lastSavePath;
     SaveParam param;
@@ -252,5 +243,4 @@ void MainWindow::saveCachedPage(KxImage image)
     updateActionStatus();
     if (!m_autoSave)
         QMessageBox::information(this, tr("tips"), tr("save succeed"));
-#endif
 }

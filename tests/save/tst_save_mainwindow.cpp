@@ -516,25 +516,65 @@ private slots:
 
     void autoSaveOverwritesCacheFileSilently()
     {
-        const QString cached = m_cache + "a1b2c3d4.jpg";
-        KxImage image = makeImage(60, 40, KX_IMAGE_RGB, 200, 1);
-        QCOMPARE(KxImgFmt_SaveImage(image, 0, nullptr, cached.toUtf8().constData()), 0u);
-        KxBase_DestroyImage(image);
-        const QByteArray before = readAll(cached);
+        // Two scanned pages; the first is shown and edited, then left.
+        const QString first = getStdFileName(m_cache + "a1b2c3d4.jpg");
+        const QString second = getStdFileName(m_cache + "e5f60718.jpg");
+        for (const QString& f : {first, second}) {
+            KxImage image = makeImage(60, 40, KX_IMAGE_RGB, 200, 1);
+            QCOMPARE(KxImgFmt_SaveImage(image, 0, nullptr, f.toUtf8().constData()), 0u);
+            KxBase_DestroyImage(image);
+        }
+        const QByteArray before = readAll(first);
+        QCOMPARE(m_win->m_thumb->addItems({first, second}, false), 0u);
+        QCOMPARE(m_win->m_thumb->setCurrItem(0), 0u);
+        QTRY_COMPARE(m_win->m_currFilePath, first);
         KxImage edited = makeImage(60, 40, KX_IMAGE_RGB, 200, 8);
-        showEdited(cached, edited);
+        QCOMPARE(m_win->m_view->addImage(edited), 0u);
         KxBase_DestroyImage(edited);
+        m_win->m_modified = true;
 
         m_win->m_autoSave = true;
         ModalScript none;
-        m_win->saveForPageSwitch();
+        QCOMPARE(m_win->m_thumb->setCurrItem(1), 0u);
+        QTRY_COMPARE(m_win->m_currFilePath, second);
         QCOMPARE(none.titles(), QStringList());
         QVERIFY(!m_win->m_modified);
-        QCOMPARE(m_win->m_currFilePath, getStdFileName(cached));
-        const QByteArray after = readAll(cached);
+        const QByteArray after = readAll(first);
         QVERIFY(after != before);
         QVERIFY(after.startsWith("\xff\xd8"));
+        QString name;
+        m_win->m_thumb->getItemFileName(0, name);
+        QCOMPARE(name, first);
         QVERIFY(m_win->m_lastSavePath.isEmpty());
+    }
+
+    void autoSaveReusesOptionsOfLastSave()
+    {
+        // The options remembered with the last Save dialog win over the
+        // stored ones while auto-save skips the dialog.
+        saveCfgValue("saveParam", "jpegQuality", 95);
+        const QString cached = getStdFileName(m_cache + "c0ffee00.jpg");
+        KxImage image = makeImage(256, 256, KX_IMAGE_RGB, 200, 3);
+        QCOMPARE(KxImgFmt_SaveImage(image, 0, nullptr, cached.toUtf8().constData()), 0u);
+        m_win->m_autoSave = true;
+
+        qint64 sizes[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            showEdited(cached, image);
+            if (i == 1) {
+                m_win->m_lastSavePath = path("earlier.jpg");
+                m_win->m_lastJpegQuality = 10;
+            }
+            ModalScript none;
+            m_win->on_act_save_triggered();
+            QCOMPARE(none.titles(), QStringList());
+            QVERIFY(!m_win->m_modified);
+            QCOMPARE(m_win->m_currFilePath, cached);
+            sizes[i] = QFileInfo(cached).size();
+        }
+        KxBase_DestroyImage(image);
+        QVERIFY(!QFile::exists(path("earlier.jpg")));
+        QVERIFY2(sizes[1] < sizes[0], qPrintable(QString("%1 %2").arg(sizes[0]).arg(sizes[1])));
     }
 
     void failedOverwriteKeepsOriginal_data()
