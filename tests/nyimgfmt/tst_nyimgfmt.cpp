@@ -328,6 +328,13 @@ void TestImgFmt::filesFromOtherTools_data()
     for (const auto& t : tiffs)
         QTest::newRow(t.name) << (QStringList{"tiffcp"} + t.args + QStringList{"%s", "%o"}) << QString(t.src) << "tif"
                               << t.type << t.psnr;
+    // PDF pages of one image from another writer come back at their own
+    // resolution, decoded from the image (1-bit stays 1-bit), not rendered.
+    QTest::newRow("pdf flate") << (convert + QStringList{"-compress", "zip", "PDFA:%o"}) << "src_colour.png" << "pdf" << 4 << 0.0;
+    QTest::newRow("pdf lzw grey") << (convert + QStringList{"-compress", "lzw", "PDFA:%o"}) << "src_grey.png" << "pdf" << 2 << 0.0;
+    QTest::newRow("pdf ccitt g4") << (convert + QStringList{"-type", "bilevel", "-compress", "group4", "PDFA:%o"}) << "src_bw.png" << "pdf" << 1 << 0.0;
+    QTest::newRow("pdf ccitt g3") << (convert + QStringList{"-type", "bilevel", "-compress", "fax", "PDFA:%o"}) << "src_bw.png" << "pdf" << 1 << 0.0;
+    QTest::newRow("pdf jpeg") << (convert + QStringList{"-compress", "jpeg", "-quality", "95", "PDFA:%o"}) << "src_colour.png" << "pdf" << 4 << 25.0;
     // GIF and JPEG variants.
     QTest::newRow("gif palette") << (convert + QStringList{"GIF:%o"}) << "src_p200.png" << "gif" << 4 << 0.0;
     QTest::newRow("gif interlaced") << (convert + QStringList{"-interlace", "GIF", "GIF:%o"}) << "src_p12.png" << "gif" << 4 << 0.0;
@@ -853,6 +860,9 @@ void TestImgFmt::hostileSizesRefused_data()
     // GIF with a 65535 × 65535 screen.
     QByteArray gif("GIF89a\xFF\xFF\xFF\xFF\x00\x00\x00", 13);
     QTest::newRow("gif 65535²") << "gif" << gif + QByteArray(";", 1);
+    // A 1 × 1 screen holding a 65535 × 65535 frame.
+    QByteArray frame("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\xFF\xFF\xFF\xFF\x00\x02\x02\x4C\x01\x00;", 32);
+    QTest::newRow("gif huge frame") << "gif" << frame;
 }
 
 void TestImgFmt::hostileSizesRefused()

@@ -4,6 +4,7 @@
 // libimagequant.
 #include "common.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include <gif_lib.h>
@@ -42,6 +43,7 @@ public:
     KxResult load(int page, KxImgFmtLoadInfo* info, ImgPtr* img) override;
 
 private:
+    KxResult slurp();
     void reset();
     void draw(int frame);
     void dispose(int frame);
@@ -68,10 +70,9 @@ KxResult GifSource::open()
     }
     if (checkSize(m_gif->SWidth, m_gif->SHeight) != KX_OK)
         return KX_E_FILEDATA;
-    if (DGifSlurp(m_gif) != GIF_OK) {
-        logf("gif: %s", GifErrorString(m_gif->Error));
-        return KX_E_FILEDATA;
-    }
+    KxResult rc = slurp();
+    if (rc != KX_OK)
+        return rc;
     if (m_gif->ImageCount <= 0)
         return KX_E_FILEDATA;
     m_w = m_gif->SWidth;
@@ -82,6 +83,71 @@ KxResult GifSource::open()
             m_alpha = true;
     }
     return KX_OK;
+}
+
+// DGifSlurp without its blind spots: each frame's size and the frames'
+// total are checked before their pixels are allocated.
+KxResult GifSource::slurp()
+{
+    static const int offsets[] = {0, 4, 2, 1}, jumps[] = {8, 8, 4, 2};
+    uint64_t total = 0;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(m_gif, &type) == GIF_ERROR)
+            break;
+        if (type == TERMINATE_RECORD_TYPE)
+            return KX_OK;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* ext = nullptr;
+            if (DGifGetExtension(m_gif, &code, &ext) == GIF_ERROR)
+                break;
+            if (ext && GifAddExtensionBlock(&m_gif->ExtensionBlockCount, &m_gif->ExtensionBlocks, code, ext[0], &ext[1])
+                    == GIF_ERROR)
+                return KX_E_NOMEMORY;
+            while (ext) {
+                if (DGifGetExtensionNext(m_gif, &ext) == GIF_ERROR)
+                    return KX_E_FILEDATA;
+                if (ext && GifAddExtensionBlock(&m_gif->ExtensionBlockCount, &m_gif->ExtensionBlocks,
+                                                CONTINUE_EXT_FUNC_CODE, ext[0], &ext[1]) == GIF_ERROR)
+                    return KX_E_NOMEMORY;
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE)
+            continue;
+        if (m_gif->ImageCount >= 65535 || DGifGetImageDesc(m_gif) == GIF_ERROR)
+            break;
+        SavedImage* sp = &m_gif->SavedImages[m_gif->ImageCount - 1];
+        const int w = sp->ImageDesc.Width, h = sp->ImageDesc.Height;
+        total += uint64_t(w > 0 ? w : 0) * uint64_t(h > 0 ? h : 0);
+        if (checkSize(w, h) != KX_OK || total > kMaxPixels) {
+            logf("gif: frame %d is too large", m_gif->ImageCount);
+            return KX_E_FILEDATA;
+        }
+        sp->RasterBits = static_cast<GifByteType*>(malloc(size_t(w) * size_t(h)));
+        if (!sp->RasterBits)
+            return KX_E_NOMEMORY;
+        bool ok = true;
+        if (sp->ImageDesc.Interlace) {
+            for (int pass = 0; pass < 4 && ok; ++pass)
+                for (int y = offsets[pass]; y < h && ok; y += jumps[pass])
+                    ok = DGifGetLine(m_gif, sp->RasterBits + size_t(y) * size_t(w), w) == GIF_OK;
+        } else {
+            ok = DGifGetLine(m_gif, sp->RasterBits, w * h) == GIF_OK;
+        }
+        if (!ok)
+            break;
+        // Extensions read before the frame belong to it (its control block).
+        if (m_gif->ExtensionBlocks) {
+            sp->ExtensionBlocks = m_gif->ExtensionBlocks;
+            sp->ExtensionBlockCount = m_gif->ExtensionBlockCount;
+            m_gif->ExtensionBlocks = nullptr;
+            m_gif->ExtensionBlockCount = 0;
+        }
+    }
+    logf("gif: %s", GifErrorString(m_gif->Error));
+    return KX_E_FILEDATA;
 }
 
 void GifSource::reset()

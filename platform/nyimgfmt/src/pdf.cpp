@@ -21,6 +21,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
+#include <stdexcept>
 
 #include <podofo/podofo.h>
 
@@ -236,6 +238,27 @@ bool findPageImage(QPDFPageObjectHelper& page, EmbeddedImage* out)
     return true;
 }
 
+// Collects a decoded stream, refusing to grow past what the image can hold
+// (a small image over a deflate bomb must not fill the memory).
+class BoundedSink : public Pipeline {
+public:
+    explicit BoundedSink(size_t limit) : Pipeline("bounded", nullptr), m_limit(limit) {}
+    void write(unsigned char const* data, size_t len) override
+    {
+        if (len > m_limit - std::min(m_limit, bytes.size())) {
+            const size_t room = m_limit - std::min(m_limit, bytes.size());
+            bytes.insert(bytes.end(), data, data + room);
+            throw std::length_error("image stream larger than its image");
+        }
+        bytes.insert(bytes.end(), data, data + len);
+    }
+    void finish() override {}
+    std::vector<unsigned char> bytes;
+
+private:
+    size_t m_limit;
+};
+
 // Decodes the embedded image; false lets the caller render the page instead.
 KxResult decodeEmbedded(const EmbeddedImage& e, ImgPtr* img)
 {
@@ -270,18 +293,26 @@ KxResult decodeEmbedded(const EmbeddedImage& e, ImgPtr* img)
                     px.row(y)[i] = uint8_t(~px.row(y)[i]);
         }
     } else {
-        // Flate, LZW, RunLength or none: qpdf undoes them, predictors included.
-        std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_generalized);
+        // Flate, LZW, RunLength, ASCII filters or none: qpdf undoes them,
+        // predictors included.
         const int type = e.bpc == 1 ? KX_IMAGE_BW : e.components == 1 ? KX_IMAGE_GRAY : KX_IMAGE_RGB;
         const size_t rowBytes = e.bpc == 1 ? size_t((e.width + 7) / 8) : size_t(e.width) * size_t(e.components);
-        if (data->getSize() < rowBytes * size_t(e.height))
+        BoundedSink data(rowBytes * size_t(e.height));
+        bool filtered = false;
+        try {
+            if (!stream.pipeStreamData(&data, &filtered, 0, qpdf_dl_specialized, true) || (!filtered && !e.filter.empty()))
+                return KX_E_FILEDATA;
+        } catch (const std::length_error&) {
+            // Trailing bytes past the image are harmless; the image is complete.
+        }
+        if (data.bytes.size() < rowBytes * size_t(e.height))
             return KX_E_FILEDATA;
         Pixels px;
         KxResult rc = newImage(e.width, e.height, type, &out, &px);
         if (rc != KX_OK)
             return rc;
         for (int y = 0; y < e.height; ++y) {
-            const unsigned char* s = data->getBuffer() + size_t(y) * rowBytes;
+            const unsigned char* s = data.bytes.data() + size_t(y) * rowBytes;
             unsigned char* o = px.row(y);
             if (e.bpc == 1)
                 for (size_t i = 0; i < rowBytes; ++i)
