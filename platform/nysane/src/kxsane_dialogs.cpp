@@ -164,6 +164,7 @@ public:
         auto* layout = new QVBoxLayout(&m_dlg);
         m_scroll = new QScrollArea(&m_dlg);
         m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setFrameShape(QFrame::NoFrame);
         layout->addWidget(m_scroll, 1);
         m_sizeLabel = new QLabel(&m_dlg);
@@ -274,16 +275,22 @@ private:
             editor = e;
         } else if (o.type == SANE_TYPE_STRING) {
             auto* c = new QComboBox(parent);
+            c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            c->setMinimumContentsLength(12);
             c->addItems(o.strings);
-            const int current = c->findText(QString::fromStdString(o.value));
-            if (current < 0) // a value outside the list still shows
+            int current = c->findText(QString::fromStdString(o.value));
+            if (current < 0 && o.hasValue) { // a value outside the list still shows
                 c->addItem(QString::fromStdString(o.value));
-            c->setCurrentIndex(current < 0 ? c->count() - 1 : current);
+                current = c->count() - 1;
+            }
+            c->setCurrentIndex(current);
             QObject::connect(c, &QComboBox::textActivated,
                              [this, name](const QString& t) { setOption(name, t.toStdString()); });
             editor = c;
         } else if (o.constraint == SANE_CONSTRAINT_WORD_LIST) {
             auto* c = new QComboBox(parent);
+            c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            c->setMinimumContentsLength(8);
             for (SANE_Word w : o.words)
                 c->addItem(QString::fromStdString(numberText(o, w)) + unitSuffix(o.unit),
                            QString::fromStdString(numberText(o, w)));
@@ -313,7 +320,10 @@ private:
             editor = s;
         } else { // fixed
             auto* s = new QDoubleSpinBox(parent);
-            s->setDecimals(2);
+            // Whole steps (dpi, mm on most devices) need no decimals.
+            const bool whole = o.constraint == SANE_CONSTRAINT_RANGE && o.rangeQuant > 0 && o.rangeQuant % 65536 == 0
+                && o.rangeMin % 65536 == 0;
+            s->setDecimals(whole ? 0 : 2);
             if (o.constraint == SANE_CONSTRAINT_RANGE) {
                 s->setRange(SANE_UNFIX(o.rangeMin), SANE_UNFIX(o.rangeMax));
                 s->setSingleStep(o.rangeQuant > 0 ? SANE_UNFIX(o.rangeQuant) : 1.0);
@@ -425,10 +435,15 @@ private:
 
         auto addRow = [this](QFormLayout* form, const OptionData& o, QWidget* parent) {
             QWidget* editor = makeEditor(o, parent);
-            if (o.type == SANE_TYPE_BUTTON)
+            if (o.type == SANE_TYPE_BUTTON) {
                 form->addRow(editor);
-            else
-                form->addRow(o.title + QLatin1Char(':'), editor);
+                return;
+            }
+            // Backends have long titles: let them wrap rather than widen the form.
+            auto* label = new QLabel(o.title + QLatin1Char(':'), parent);
+            label->setWordWrap(true);
+            label->setBuddy(editor);
+            form->addRow(label, editor);
         };
 
         // Common options first, in a fixed order.
