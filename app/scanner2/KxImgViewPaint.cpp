@@ -68,45 +68,51 @@ void sumRowMono(const unsigned char* row, int w, int shift, uint32_t* acc)
 }
 
 // Halving, the common first level, in one tight pass over row pairs.
-template <int C>
-void halveRows(const unsigned char* r0, const unsigned char* r1, int w, QRgb* dst)
+// Grey goes to 8-bit grey, RGB to 32-bit.
+void halveGrey(const unsigned char* r0, const unsigned char* r1, int w, unsigned char* dst)
 {
     const int full = w >> 1;
-    for (int bx = 0; bx < full; ++bx, r0 += 2 * C, r1 += 2 * C) {
-        int v[3];
-        for (int c = 0; c < (C == 1 ? 1 : 3); ++c)
-            v[c] = (r0[c] + r0[C + c] + r1[c] + r1[C + c] + 2) >> 2;
-        dst[bx] = C == 1 ? qRgb(v[0], v[0], v[0]) : qRgb(v[0], v[1], v[2]);
-    }
-    if (w & 1) {
-        int v[3];
-        for (int c = 0; c < (C == 1 ? 1 : 3); ++c)
-            v[c] = (r0[c] + r1[c] + 1) >> 1;
-        dst[full] = C == 1 ? qRgb(v[0], v[0], v[0]) : qRgb(v[0], v[1], v[2]);
-    }
+    for (int bx = 0; bx < full; ++bx, r0 += 2, r1 += 2)
+        dst[bx] = static_cast<unsigned char>((r0[0] + r0[1] + r1[0] + r1[1] + 2) >> 2);
+    if (w & 1)
+        dst[full] = static_cast<unsigned char>((r0[0] + r1[0] + 1) >> 1);
+}
+
+void halveRgb(const unsigned char* r0, const unsigned char* r1, int w, QRgb* dst)
+{
+    const int full = w >> 1;
+    for (int bx = 0; bx < full; ++bx, r0 += 6, r1 += 6)
+        dst[bx] = qRgb((r0[0] + r0[3] + r1[0] + r1[3] + 2) >> 2, (r0[1] + r0[4] + r1[1] + r1[4] + 2) >> 2,
+                       (r0[2] + r0[5] + r1[2] + r1[5] + 2) >> 2);
+    if (w & 1)
+        dst[full] = qRgb((r0[0] + r1[0] + 1) >> 1, (r0[1] + r1[1] + 1) >> 1, (r0[2] + r1[2] + 1) >> 1);
 }
 
 // The image shrunk by 2^shift in both directions, each target pixel the mean
 // of its source block (blocks at the right and bottom edges may be partial).
-// type is a KxImage type, or 0 for a 32-bit QImage level (RGB32 or
-// premultiplied ARGB32, averaged channel by channel).
+// type is a KxImage type (an 8-bit grey level counts as type 2), or 0 for a
+// 32-bit level (RGB32 or premultiplied ARGB32, averaged channel by channel,
+// alpha says which). One-bit and grey pages give 8-bit grey, so their copies
+// stay small.
 QImage boxDownscale(const unsigned char* data, int w, int h, int stride, int type, int shift, bool alpha)
 {
     const int f = 1 << shift;
     const int lw = (w + f - 1) >> shift;
     const int lh = (h + f - 1) >> shift;
-    QImage out(lw, lh, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const bool grey = type == KX_IMAGE_BW || type == KX_IMAGE_GRAY;
+    QImage out(lw, lh,
+               grey ? QImage::Format_Grayscale8
+                    : (alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));
     if (out.isNull())
         return out;
     if (shift == 1 && (type == KX_IMAGE_GRAY || type == KX_IMAGE_RGB)) {
         for (int ly = 0; ly < lh; ++ly) {
             const unsigned char* r0 = data + size_t(2 * ly) * size_t(stride);
             const unsigned char* r1 = 2 * ly + 1 < h ? r0 + stride : r0;
-            QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(ly));
             if (type == KX_IMAGE_GRAY)
-                halveRows<1>(r0, r1, w, dst);
+                halveGrey(r0, r1, w, out.scanLine(ly));
             else
-                halveRows<3>(r0, r1, w, dst);
+                halveRgb(r0, r1, w, reinterpret_cast<QRgb*>(out.scanLine(ly)));
         }
         return out;
     }
@@ -136,6 +142,7 @@ QImage boxDownscale(const unsigned char* data, int w, int h, int stride, int typ
                 break;
             }
         }
+        unsigned char* greyDst = out.scanLine(ly);
         QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(ly));
         const uint32_t rows = uint32_t(y1 - y0);
         for (int bx = 0; bx < lw; ++bx) {
@@ -152,8 +159,7 @@ QImage boxDownscale(const unsigned char* data, int w, int h, int stride, int typ
             switch (type) {
             case KX_IMAGE_BW:
             case KX_IMAGE_GRAY: {
-                const int v = mean(s[0]);
-                dst[bx] = qRgb(v, v, v);
+                greyDst[bx] = static_cast<unsigned char>(mean(s[0]));
                 break;
             }
             case KX_IMAGE_RGB:
@@ -188,8 +194,14 @@ void KxImgView::dropLevel()
 
 const QImage* KxImgView::drawSource(double drawScale)
 {
-    if (!m_highQuality || !m_image || drawScale >= 0.5 || drawScale <= 0)
+    if (!m_highQuality || !m_image || drawScale >= 0.5 || drawScale <= 0) {
+        // A half-size copy is a quarter of the page's pixels (more bytes for
+        // a one-bit page); keep it only while it is drawn. The coarser ones are small enough to keep for the
+        // way back out.
+        if (m_levelShift == 1)
+            dropLevel();
         return m_qImage;
+    }
     // The coarsest level still at least as large as what is drawn, so the
     // final smooth resampling shrinks by less than two.
     int shift = std::min(int(std::floor(std::log2(1.0 / drawScale))), kMaxShift);
@@ -205,7 +217,8 @@ const QImage* KxImgView::drawSource(double drawScale)
     // is one, which is far cheaper than going back to the page.
     QImage level;
     if (!m_level.isNull() && m_levelShift < shift) {
-        level = boxDownscale(m_level.constBits(), m_level.width(), m_level.height(), m_level.bytesPerLine(), 0,
+        const int levelType = m_level.format() == QImage::Format_Grayscale8 ? int(KX_IMAGE_GRAY) : 0;
+        level = boxDownscale(m_level.constBits(), m_level.width(), m_level.height(), m_level.bytesPerLine(), levelType,
                              shift - m_levelShift, m_level.hasAlphaChannel());
     } else {
         KxImageInfo info{};

@@ -809,30 +809,42 @@ private slots:
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("viewSide");
-        QTest::addColumn<QColor>("expected");
-        // 2000 x 2000 checkerboards; 500 shows them at 1/4, 300 at 0.15, 800 at 0.4.
-        QTest::newRow("1-bit at 1/4") << int(KX_IMAGE_BW) << 500 << QColor(128, 128, 128);
-        QTest::newRow("grey at 0.4") << int(KX_IMAGE_GRAY) << 800 << QColor(128, 128, 128);
-        QTest::newRow("red/blue at 0.4") << int(KX_IMAGE_RGB) << 800 << QColor(128, 0, 128);
-        QTest::newRow("red/blue at 0.15") << int(KX_IMAGE_RGB) << 300 << QColor(128, 0, 128);
+        QTest::addColumn<QColor>("mean");  // of the checkerboard on the left
+        QTest::addColumn<QColor>("solid"); // the right half
+        // 2000 x 2000 pages; 500 shows them at 1/4, 300 at 0.15, 800 at 0.4.
+        const QColor grey(128, 128, 128), black(0, 0, 0), green(0, 255, 0);
+        QTest::newRow("1-bit at 1/4") << int(KX_IMAGE_BW) << 500 << grey << black;
+        QTest::newRow("grey at 0.4") << int(KX_IMAGE_GRAY) << 800 << grey << black;
+        QTest::newRow("grey at 0.15") << int(KX_IMAGE_GRAY) << 300 << grey << black;
+        QTest::newRow("red/blue at 0.4") << int(KX_IMAGE_RGB) << 800 << QColor(128, 0, 128) << green;
+        QTest::newRow("red/blue at 0.15") << int(KX_IMAGE_RGB) << 300 << QColor(128, 0, 128) << green;
         // White and fully transparent average to half-covering white over
         // the background, not to a grey.
-        QTest::newRow("white/clear at 0.15") << int(KX_IMAGE_RGBA) << 300 << QColor(252, 252, 252);
+        QTest::newRow("white/clear at 0.15") << int(KX_IMAGE_RGBA) << 300 << QColor(252, 252, 252) << green;
     }
 
     void farZoomedOutPageIsAveragedNotAliased()
     {
-        // A one-pixel checkerboard shown far zoomed out: every screen pixel
-        // must be the mean, as a box filter gives; point sampling would show
-        // the one colour or the other.
+        // A one-pixel checkerboard on the left half, a solid colour on the
+        // right, shown far zoomed out: the checkerboard must come out as its
+        // mean, as a box filter gives (point sampling would show the one
+        // colour or the other), and the halves must stay apart.
         QFETCH(int, type);
         QFETCH(int, viewSide);
-        QFETCH(QColor, expected);
+        QFETCH(QColor, mean);
+        QFETCH(QColor, solid);
         auto v = makeView(QSize(viewSide, viewSide));
-        QCOMPARE(show(*v, makeKxImage(2000, 2000, type, [type](int x, int y, unsigned char* p) {
+        QCOMPARE(show(*v, makeKxImage(2000, 2000, type, [type, solid](int x, int y, unsigned char* p) {
                      const bool odd = (x + y) & 1;
+                     const bool right = x >= 1000;
                      if (type == KX_IMAGE_BW || type == KX_IMAGE_GRAY) {
-                         p[0] = odd ? (type == KX_IMAGE_BW ? 1 : 255) : 0;
+                         p[0] = odd && !right ? (type == KX_IMAGE_BW ? 1 : 255) : 0;
+                     } else if (right) {
+                         p[0] = solid.red();
+                         p[1] = solid.green();
+                         p[2] = solid.blue();
+                         if (type == KX_IMAGE_RGBA)
+                             p[3] = 255;
                      } else if (type == KX_IMAGE_RGB) {
                          p[0] = odd ? 255 : 0;
                          p[1] = 0;
@@ -842,12 +854,29 @@ private slots:
                      }
                  })),
                  KX_OK);
-        const QImage shot = v->grab().toImage();
-        for (QPoint p : {QPoint(10, 10), QPoint(viewSide / 2, viewSide / 2 + 1), QPoint(viewSide - 9, 13)}) {
-            const QColor c = shot.pixelColor(p);
-            QVERIFY2(std::abs(c.red() - expected.red()) <= 8 && std::abs(c.green() - expected.green()) <= 8 &&
-                         std::abs(c.blue() - expected.blue()) <= 8,
-                     qPrintable(c.name()));
+        auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+                   std::abs(a.blue() - b.blue()) <= 8;
+        };
+        auto check = [&] {
+            const QImage shot = v->grab().toImage();
+            const int s = viewSide;
+            for (int y : {10, s / 2 + 1, s - 10}) {
+                const QColor l = shot.pixelColor(10, y);
+                const QColor r = shot.pixelColor(s - 10, y);
+                QVERIFY2(near(l, mean) && near(r, solid),
+                         qPrintable(QString("scale %1, row %2: %3 %4").arg(v->scale()).arg(y).arg(l.name(), r.name())));
+            }
+        };
+        check();
+        if (viewSide == 300) {
+            // 0.15 -> 0.26 (a half-size copy) -> back to 0.22, whose quarter-size
+            // copy is now made from the half-size one.
+            for (int i = 0; i < 3; ++i)
+                v->zoomIn(nullptr);
+            check();
+            v->zoomOut(nullptr);
+            check();
         }
     }
 
