@@ -207,20 +207,22 @@ void Dialog_FullScreen::on_mousePos(int x, int y)
     setBtnOpacity(kShownOpacity);
 }
 
-void Dialog_FullScreen::leave()
+void Dialog_FullScreen::reject()
 {
-    if (m_mainWindow)
-        m_mainWindow->exitFullScreen(); // deletes this dialog
-    else
-        close();
+    if (MainWindow* mainWindow = m_mainWindow) {
+        m_mainWindow = nullptr;
+        mainWindow->exitFullScreen(); // hides this dialog and deletes it later
+        return;
+    }
+    QDialog::reject();
 }
 
 void Dialog_FullScreen::on_btn_exit_clicked()
 {
-    leave();
+    reject();
 }
 
 void Dialog_FullScreen::on_escape()
 {
-    leave();
+    reject();
 }

@@ -37,6 +37,11 @@ public:
     int multiIndex() const { return m_multiIndex; }
     int pageCount() const { return m_pageCount; }
 
+public slots:
+    // Escape or closing the window any other way leaves full screen too,
+    // so the hidden main window always comes back.
+    void reject() override;
+
 private slots:
     void on_btn_exit_clicked();
     void on_btn_prePage_clicked();
@@ -51,7 +56,6 @@ private:
     void on_escape();
     void on_mousePos(int x, int y);
 
-    void leave();
     void showFile(int index);
 
     Ui::Dialog_FullScreen* ui;

@@ -901,6 +901,21 @@ private slots:
         QVERIFY(m_win->isVisible());
         QVERIFY(!m_win->m_dlgFullScreen);
         QTRY_VERIFY(fs.isNull());
+
+        // the exit button, and closing the window by other means, come back too
+        for (int way = 0; way < 2; ++way) {
+            m_win->ui->act_fullscreen->trigger();
+            fs = m_win->m_dlgFullScreen;
+            QVERIFY(fs);
+            QVERIFY(!m_win->isVisible());
+            if (way == 0)
+                fs->findChild<QPushButton*>("btn_exit")->click();
+            else
+                fs->close();
+            QVERIFY(m_win->isVisible());
+            QVERIFY(!m_win->m_dlgFullScreen);
+            QTRY_VERIFY(fs.isNull());
+        }
     }
 
 private:
