@@ -166,8 +166,8 @@ QImage boxDownscale(const unsigned char* data, int w, int h, int stride, int typ
                 dst[bx] = qRgb(mean(s[0]), mean(s[1]), mean(s[2]));
                 break;
             case KX_IMAGE_RGBA: {
-                const uint64_t d = uint64_t(n) * 255;
-                auto pm = [d](uint32_t v) { return int((uint64_t(v) + d / 2) / d); };
+                // Sums of colour x alpha: the block mean, then back to 0..255.
+                auto pm = [&mean](uint32_t v) { return (mean(v) + 127) / 255; };
                 dst[bx] = qRgba(pm(s[0]), pm(s[1]), pm(s[2]), mean(s[3]));
                 break;
             }
@@ -196,8 +196,8 @@ const QImage* KxImgView::drawSource(double drawScale)
 {
     if (!m_highQuality || !m_image || drawScale >= 0.5 || drawScale <= 0) {
         // A half-size copy is a quarter of the page's pixels (more bytes for
-        // a one-bit page); keep it only while it is drawn. The coarser ones are small enough to keep for the
-        // way back out.
+        // a one-bit page); keep it only while it is drawn. The coarser ones
+        // are small enough to keep for the way back out.
         if (m_levelShift == 1)
             dropLevel();
         return m_qImage;
