@@ -575,6 +575,31 @@ private slots:
         QCOMPARE(selected(*t), QList<int>()); // a plain click on empty space
     }
 
+    void rubberBandPullsContentAndHover()
+    {
+        // 160 × 400: a vertical bar, cells at x 15..135.
+        auto t = makeStrip(ThumbType_Vertical, QSize(160, 400), fiveFiles());
+        t->setCurrItem(0);
+        QCOMPARE(t->getShowRect().top, 0.0);
+        QTest::mousePress(t.get(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 20));
+        moveMouse(t.get(), QPoint(100, 450), Qt::LeftButton); // starts the band, 50 below the widget
+        QCOMPARE(t->getShowRect().top, 0.0);
+        moveMouse(t.get(), QPoint(100, 450), Qt::LeftButton); // an active band pulls the content
+        QCOMPARE(t->getShowRect().top, -50.0);
+        QCOMPARE(selected(*t), QList<int>({0, 1, 2}));
+        QTest::mouseRelease(t.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 450));
+
+        moveMouse(t.get(), cellCentre(*t, 1), Qt::NoButton);
+        QCOMPARE(t->getHotItem(), 1);
+        moveMouse(t.get(), QPoint(155, 200), Qt::NoButton); // on the bar
+        QCOMPARE(t->getHotItem(), -1);
+        moveMouse(t.get(), cellCentre(*t, 2), Qt::NoButton);
+        QCOMPARE(t->getHotItem(), 2);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(t.get(), &leave);
+        QCOMPARE(t->getHotItem(), -1);
+    }
+
     void keysInVerticalStrip()
     {
         auto t = makeStrip(ThumbType_Vertical, QSize(160, 800), fiveFiles());
