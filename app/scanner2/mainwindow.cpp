@@ -10,6 +10,7 @@
 #include <QDesktopWidget>
 #include <QDir>
 #include <QDockWidget>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
@@ -33,13 +34,34 @@ static void initShellResources()
     Q_INIT_RESOURCE(Scanner_translation);
 }
 
+// These slots look like "on_<object>_<signal>" but are connected by hand to
+// objects made after the form; the form's by-name pass would warn about each
+// at every start. Any other unmatched slot still warns.
+static QtMessageHandler s_formMessageHandler = nullptr;
+static void quietHandConnectedSlots(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    static const char* const handConnected[] = {
+        "on_act_thumbGrid_triggered(", "on_act_moveTo_triggered(", "on_post_new_image(", "on_preview_image(",
+        "on_m_acquireIntoCfg_changed(", "on_dialog_multirotate_refreshImgFile(", "on_m_pbtn_push_clicked(",
+        "on_dialog_sideBar_applyToImage(", "on_dialog_sideBar_finish("};
+    if (type == QtWarningMsg && message.startsWith("QMetaObject::connectSlotsByName: No matching signal for ")) {
+        for (const char* slot : handConnected)
+            if (message.contains(QLatin1String(slot)))
+                return;
+    }
+    if (s_formMessageHandler)
+        s_formMessageHandler(type, context, message);
+}
+
 MainWindow::MainWindow(const QString& language, QWidget* parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
     , m_language(language)
 {
     initShellResources();
+    s_formMessageHandler = qInstallMessageHandler(quietHandConnectedSlots);
     ui->setupUi(this);
+    qInstallMessageHandler(s_formMessageHandler);
 
     KxBase_CreateLock(&m_lock);
     // The version service is not wired in yet: m_versionDll stays null and
@@ -192,7 +214,11 @@ void MainWindow::buildWidgets()
     ui->dockWidget->setWidget(m_thumb);
     ui->dockWidget->setMinimumWidth(200);
     resizeDocks({ui->dockWidget}, {200}, Qt::Horizontal);
+    // An empty layout gives the blank title bar a size hint of 0 x 0; a bare
+    // widget has none, which the dock would take as a negative height.
     QWidget* noTitle = new QWidget(ui->dockWidget);
+    auto* noTitleLayout = new QHBoxLayout(noTitle);
+    noTitleLayout->setContentsMargins(0, 0, 0, 0);
     ui->dockWidget->setTitleBarWidget(noTitle);
     noTitle->hide();
 }
