@@ -1,6 +1,32 @@
 <?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>DeviceUser</name>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Scanner not found!</source>
+        <translation>未找到扫描仪！</translation>
+    </message>
+    <message>
+        <source>Select log file path</source>
+        <translation>选择日志文件路径</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_FullScreen</name>
+    <message>
+        <source>Full Screen</source>
+        <translation>全屏</translation>
+    </message>
+    <message>
+        <source>Exit fullscreen</source>
+        <translation>退出全屏</translation>
+    </message>
+</context>
+<context>
     <name>Dialog_ImageInfo</name>
     <message>
         <source>Image information</source>
@@ -125,6 +151,12 @@
     <message>
         <source>Save</source>
         <translation>保存</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 已存在。
+是否替换？</translation>
     </message>
 </context>
 <context>
@@ -677,6 +709,158 @@ Are you sure to close?</source>
     <message>
         <source>save succeed</source>
         <translation>保存成功</translation>
+    </message>
+    <message>
+        <source>Automatically save the edited the edited iamge when switching pictures. To cancel, uncheck the menu item: image-&gt; automatically save</source>
+        <translation>切换图片时已自动保存编辑过的图像。如需取消，请取消勾选菜单项：文件 -&gt; 自动保存</translation>
+    </message>
+    <message>
+        <source>file lost, remove it?</source>
+        <translation>文件已丢失，是否移除？</translation>
+    </message>
+    <message>
+        <source>Open images</source>
+        <translation>打开图像</translation>
+    </message>
+    <message>
+        <source>Insert images</source>
+        <translation>插入图像</translation>
+    </message>
+    <message>
+        <source>modified, save it?</source>
+        <translation>图像已修改，是否保存？</translation>
+    </message>
+    <message>
+        <source>Are you sure to delete selected file?</source>
+        <translation>确定要删除所选文件吗？</translation>
+    </message>
+    <message>
+        <source>File name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>File path</source>
+        <translation>文件路径</translation>
+    </message>
+    <message>
+        <source>File size</source>
+        <translation>文件大小</translation>
+    </message>
+    <message>
+        <source>Creation date/time</source>
+        <translation>创建时间</translation>
+    </message>
+    <message>
+        <source>Modified date/time</source>
+        <translation>修改时间</translation>
+    </message>
+    <message>
+        <source>Accessed date/time</source>
+        <translation>访问时间</translation>
+    </message>
+    <message>
+        <source>Not supported</source>
+        <translation>不支持</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>宽度</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation>高度</translation>
+    </message>
+    <message>
+        <source>depth</source>
+        <translation>位深</translation>
+    </message>
+    <message>
+        <source>Color model</source>
+        <translation>颜色模式</translation>
+    </message>
+    <message>
+        <source>DPI</source>
+        <translation>分辨率（DPI）</translation>
+    </message>
+    <message>
+        <source>Print size</source>
+        <translation>打印尺寸</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>帧</translation>
+    </message>
+    <message>
+        <source>Device %1 is open</source>
+        <translation>设备 %1 已打开</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Device is offline</source>
+        <translation>设备已离线</translation>
+    </message>
+    <message>
+        <source>Open failed</source>
+        <translation>打开失败</translation>
+    </message>
+    <message>
+        <source>The Device has reached roller life</source>
+        <translation>设备滚轮已达到使用寿命</translation>
+    </message>
+    <message>
+        <source>cache path folder limit:%1</source>
+        <translation>无法写入缓存文件夹：%1</translation>
+    </message>
+    <message>
+        <source>aquireinto folder limit:%1</source>
+        <translation>无法写入扫描目标文件夹：%1</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Detected that there is less than 1GB of disk space. Do you want to continue?</source>
+        <translation>检测到磁盘剩余空间不足 1GB，是否继续？</translation>
+    </message>
+    <message>
+        <source>Already exist images in image list.
+Do you want to clear?</source>
+        <translation>图像列表中已有图像。
+是否清空？</translation>
+    </message>
+    <message>
+        <source>Clear, then start scan</source>
+        <translation>清空后开始扫描</translation>
+    </message>
+    <message>
+        <source>Do NOT clear, then start scan</source>
+        <translation>不清空，开始扫描</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>%1 scanned page(s) could not be written to the folder %2: %3
+The scan was stopped; the pages in the list are kept.</source>
+        <translation>%1 个扫描页面无法写入文件夹 %2：%3
+扫描已停止；列表中的页面已保留。</translation>
+    </message>
+    <message>
+        <source>Scanning stopped: %1</source>
+        <translation>扫描已停止：%1</translation>
+    </message>
+    <message>
+        <source>This scan is complete. Do you want to continue scanning?</source>
+        <translation>本次扫描已完成，是否继续扫描？</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,32 @@
 <?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en">
 <context>
+    <name>DeviceUser</name>
+    <message>
+        <source>Prompt</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Scanner not found!</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Select log file path</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
+    <name>Dialog_FullScreen</name>
+    <message>
+        <source>Full Screen</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Exit fullscreen</source>
+        <translation type="unfinished" />
+    </message>
+</context>
+<context>
     <name>Dialog_ImageInfo</name>
     <message>
         <source>Image information</source>
@@ -124,6 +150,11 @@
     </message>
     <message>
         <source>Save</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
         <translation type="unfinished" />
     </message>
 </context>
@@ -674,6 +705,156 @@ Are you sure to close?</source>
     </message>
     <message>
         <source>save succeed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Automatically save the edited the edited iamge when switching pictures. To cancel, uncheck the menu item: image-&gt; automatically save</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>file lost, remove it?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Open images</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Insert images</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>modified, save it?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Are you sure to delete selected file?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>File name</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>File path</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>File size</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Creation date/time</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Modified date/time</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Accessed date/time</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Not supported</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Format</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Width</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Height</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>depth</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Color model</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>DPI</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Print size</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Device %1 is open</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Device is offline</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Open failed</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>The Device has reached roller life</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>cache path folder limit:%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>aquireinto folder limit:%1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>error</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Detected that there is less than 1GB of disk space. Do you want to continue?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Already exist images in image list.
+Do you want to clear?</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Clear, then start scan</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Do NOT clear, then start scan</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>%1 scanned page(s) could not be written to the folder %2: %3
+The scan was stopped; the pages in the list are kept.</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>Scanning stopped: %1</source>
+        <translation type="unfinished" />
+    </message>
+    <message>
+        <source>This scan is complete. Do you want to continue scanning?</source>
         <translation type="unfinished" />
     </message>
 </context>
