@@ -22,6 +22,7 @@
 
 #include "KxBase.h"
 #include "KxImgThumb.h"
+#include "KxImgView.h"
 #include "KxSane.h"
 #include "configstore.h"
 #include "deviceuser.h"
@@ -36,18 +37,29 @@ struct Gaps {
     QElapsedTimer clock;
     qint64 last = -1;
     std::vector<qint64> values; // microseconds between two ticks
+    std::vector<qint64> ends;   // when each of those gaps ended
     std::vector<std::pair<qint64, qint64>> long_; // (end of gap, gap) over 50 ms
     void tick()
     {
         const qint64 now = clock.nsecsElapsed() / 1000;
         if (last >= 0) {
             values.push_back(now - last);
+            ends.push_back(now);
             if (now - last > 50000)
                 long_.emplace_back(now, now - last);
         }
         last = now;
     }
 };
+
+// Other work on the machine skews both runs; printed with the results.
+QString loadAverage()
+{
+    QFile f("/proc/loadavg");
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(' ', 0, 2);
+}
 
 bool run(const QString& program, const QStringList& args)
 {
@@ -98,6 +110,7 @@ public:
         Gaps gaps;
         int finishedBatches = 0;
         int unexpected = 0;
+        qint64 lastAnswerUs = -1;
         bool done = false;
         QTimer answerer;
         answerer.setInterval(2);
@@ -110,8 +123,10 @@ public:
                 std::printf("  batch %d finished at %.3f s\n", finishedBatches, gaps.clock.nsecsElapsed() / 1e9);
                 const bool more = finishedBatches < kBatches;
                 box->button(more ? QMessageBox::Yes : QMessageBox::No)->click();
-                if (!more)
+                if (!more) {
                     done = true;
+                    lastAnswerUs = gaps.clock.nsecsElapsed() / 1000;
+                }
             } else {
                 std::printf("program: unexpected box \"%s\"\n", qPrintable(box->text()));
                 ++unexpected;
@@ -148,19 +163,33 @@ public:
         const int files = filesIn(cache, "*.jpg").size();
         std::printf("program: %d pages in the strip, %d cache files, in %.2f s\n", count, files, seconds);
 
-        std::vector<qint64> v = gaps.values;
+        // The scan ends with the last answer; what follows is the selection
+        // of the last page, reported on its own.
+        std::vector<qint64> v;
+        qint64 selection = 0;
+        {
+            for (size_t i = 0; i < gaps.values.size(); ++i) {
+                if (gaps.ends[i] <= lastAnswerUs)
+                    v.push_back(gaps.values[i]);
+                else
+                    selection = std::max(selection, gaps.values[i]);
+            }
+        }
         std::sort(v.begin(), v.end());
         if (!v.empty()) {
             const qint64 worst = v.back();
             const qint64 p99 = v[std::min(v.size() - 1, size_t(v.size() * 0.99))];
             const qint64 median = v[v.size() / 2];
-            std::printf("interface thread: longest gap between 5 ms ticks %.1f ms (99th percentile %.1f ms, "
+            std::printf("interface thread during the scan: longest gap between 5 ms ticks %.1f ms (99th percentile %.1f ms, "
                         "median %.1f ms, %zu ticks)\n",
                         worst / 1000.0, p99 / 1000.0, median / 1000.0, v.size());
             m_worstGapMs = worst / 1000.0;
         }
+        std::printf("after the scan, selecting the last page blocked the interface thread for %.1f ms\n",
+                    selection / 1000.0);
         for (const auto& g : gaps.long_)
             std::printf("  gap of %.1f ms ending at %.3f s\n", g.second / 1000.0, g.first / 1e6);
+        viewerCosts(w);
         QDir(cache).removeRecursively();
         if (unexpected || count != kBatches * kPagesPerBatch || files != count)
             return -1;
@@ -168,6 +197,33 @@ public:
     }
 
     double m_worstGapMs = -1;
+
+private:
+    // What the viewer costs the interface thread for one A4 page: showing a
+    // new page while smoothing is off (as during a scan), and turning
+    // smoothing back on (as at the end of a batch).
+    static void viewerCosts(MainWindow& w)
+    {
+        KxImage shown = nullptr;
+        w.m_view->getImage(&shown);
+        KxImage page = nullptr;
+        if (!shown || KxBase_CloneImage(shown, 0, 0, &page) != KX_OK)
+            return;
+        QElapsedTimer t;
+        w.m_view->enableHighQuality(false);
+        w.m_view->repaint();
+        t.start();
+        w.m_view->addImage(page);
+        w.m_view->repaint();
+        const double add = t.nsecsElapsed() / 1e6;
+        t.restart();
+        w.m_view->enableHighQuality(true);
+        w.m_view->repaint();
+        const double smooth = t.nsecsElapsed() / 1e6;
+        std::printf("viewer: new page shown without smoothing %.1f ms; smoothing switched back on %.1f ms\n", add,
+                    smooth);
+        KxBase_DestroyImage(page);
+    }
 };
 
 static double runReference(const QString& work)
@@ -221,9 +277,12 @@ int main(int argc, char** argv)
 
     std::printf("%d feeder batches of %d A4 colour pages at 300 dpi into the page cache (JPEG quality 100)\n",
                 kBatches, kPagesPerBatch);
+    std::printf("load average before: %s\n", qPrintable(loadAverage()));
     ScanAppBench bench;
     const double ours = bench.runProgram();
+    std::printf("load average after the program's run: %s\n", qPrintable(loadAverage()));
     const double peer = runReference(work);
+    std::printf("load average after the reference run: %s\n", qPrintable(loadAverage()));
     if (ours > 0)
         std::printf("program:           %.2f pages/s\n", ours);
     if (peer > 0)
