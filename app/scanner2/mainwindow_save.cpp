@@ -8,29 +8,6 @@
 #include "dialog_saveas.h"
 #include "dialog_writesettings.h"
 
-namespace {
-
-// Compression codes the TIFF writer is asked to keep when it rewrites a file.
-// A code the edited page cannot be written with (G4 needs one bit per pixel,
-// JPEG needs more) or one the writer does not produce falls back to LZW, so
-// an edit never becomes unsavable because of how the old file was packed.
-uint32_t keptTiffCompression(uint32_t old, int imageType)
-{
-    switch (old) {
-    case 1:
-    case 5:
-        return old;
-    case 4:
-        return imageType == KX_IMAGE_BW ? old : 5u;
-    case 7:
-        return imageType == KX_IMAGE_BW ? 5u : old;
-    default:
-        return 5u;
-    }
-}
-
-} // namespace
-
 KxResult MainWindow::saveImage(KxImage image, const KxImgFmtSaveInfo* saveInfo, const std::string& fileName)
 {
     return KxImgFmt_SaveImage(image, 0, saveInfo, fileName.c_str());
@@ -83,17 +60,16 @@ KxResult MainWindow::rewriteTiff(KxImage image, const std::string& fileName)
     KxImgFmtTiffReader reader = nullptr;
     if (KxImgFmt_OpenTiffReader(fileName.c_str(), &reader) == 0 && reader) {
         KxImgFmtTiffLoadInfo info = {};
-        if (KxImgFmt_LoadImageFromTiffReader(reader, 0, &info, 0, 0, nullptr) == 0)
+        if (KxImgFmt_LoadImageFromTiffReader(reader, 0, &info, 0, 0, nullptr) == 0 && info.compression != 0)
             compression = info.compression;
         KxImgFmt_CloseTiffReader(reader);
     }
-    KxImageInfo imageInfo = {};
-    KxBase_GetImageInfo(image, &imageInfo);
-
     int32_t xDpi = 0, yDpi = 0;
     KxBase_GetImageDpi(image, &xDpi, &yDpi);
     KxImgFmtTiffSaveInfo saveInfo = {};
-    saveInfo.compression = keptTiffCompression(compression, imageInfo.type);
+    // The writer itself swaps a codec that cannot carry the page (G4 for a
+    // page that is no longer black and white) for a lossless one.
+    saveInfo.compression = compression;
     saveInfo.jpegQuality = 80;
     saveInfo.resolutionUnit = 2;
     saveInfo.xResolution = static_cast<float>(xDpi);
