@@ -198,6 +198,7 @@ private slots:
     void bottomUpOriginAndInfoOnly();
     void multiPage_data();
     void multiPage();
+    void writerWithoutPagesOrAfterBadPage();
     void tiffRewriteKeepsCompressionAndResolution();
     void gifWriterCanvasDelayAndLoop();
     void gifFramesCompositedWithDisposal();
@@ -602,6 +603,42 @@ void TestImgFmt::multiPage()
     }
 }
 
+void TestImgFmt::writerWithoutPagesOrAfterBadPage()
+{
+    Img page = fixture(KX_IMAGE_GRAY, 40, 30);
+    for (const char* suffix : {"tif", "pdf", "ofd", "gif"}) {
+        // A writer closed at once (an export stopped before its first page)
+        // leaves nothing behind.
+        const QString empty = path(QString("empty.%1").arg(suffix));
+        KxImgFmtWriter w = nullptr;
+        QCOMPARE(KxImgFmt_OpenImageWriter(u8(empty).constData(), 0, &w), KX_OK);
+        QCOMPARE(KxImgFmt_CloseImageWriter(w), KX_E_REFUSED);
+        QVERIFY(!QFile::exists(empty));
+        QCOMPARE(filesIn(m_dir.path()).filter(QRegularExpression("^\\.empty")).size(), 0);
+
+        // A page the caller could not hand over does not spoil the pages before it.
+        const QString doc = path(QString("partial.%1").arg(suffix));
+        QCOMPARE(KxImgFmt_OpenImageWriter(u8(doc).constData(), 0, &w), KX_OK);
+        QCOMPARE(KxImgFmt_SaveImageToWriter(w, page.get(), nullptr), KX_OK);
+        QCOMPARE(KxImgFmt_SaveImageToWriter(w, nullptr, nullptr), KX_E_INVALIDARG);
+        QCOMPARE(KxImgFmt_SaveImageToWriter(w, page.get(), nullptr), KX_OK);
+        QCOMPARE(KxImgFmt_CloseImageWriter(w), KX_OK);
+        int pages = 0;
+        QCOMPARE(loadAllPages(doc, &pages), KX_OK);
+        QCOMPARE(pages, 2);
+    }
+    // Single-page formats take one page.
+    KxImgFmtWriter w = nullptr;
+    QCOMPARE(KxImgFmt_OpenImageWriter(u8(path("one.png")).constData(), 0, &w), KX_OK);
+    QCOMPARE(KxImgFmt_SaveImageToWriter(w, page.get(), nullptr), KX_OK);
+    QCOMPARE(KxImgFmt_SaveImageToWriter(w, page.get(), nullptr), KX_E_REFUSED);
+    QCOMPARE(KxImgFmt_CloseImageWriter(w), KX_OK);
+    QCOMPARE(loadAllPages(path("one.png")), KX_OK);
+    // Unknown suffix: no writer.
+    QCOMPARE(KxImgFmt_OpenImageWriter(u8(path("x.txt")).constData(), 0, &w), KX_E_IMAGEFORMAT);
+    QCOMPARE(KxImgFmt_SaveImage(page.get(), 0, nullptr, u8(path("x.txt")).constData()), KX_E_IMAGEFORMAT);
+}
+
 void TestImgFmt::tiffRewriteKeepsCompressionAndResolution()
 {
     const QString file = path("rewrite.tif");
@@ -861,7 +898,8 @@ void TestImgFmt::hostileSizesRefused_data()
     QByteArray gif("GIF89a\xFF\xFF\xFF\xFF\x00\x00\x00", 13);
     QTest::newRow("gif 65535²") << "gif" << gif + QByteArray(";", 1);
     // A 1 × 1 screen holding a 65535 × 65535 frame.
-    QByteArray frame("GIF89a\x01\x00\x01\x00\x00\x00\x00,\x00\x00\x00\x00\xFF\xFF\xFF\xFF\x00\x02\x02\x4C\x01\x00;", 32);
+    const QByteArray frame = QByteArray::fromHex("474946383961" "01000100" "000000" "2c" "00000000" "ffffffff" "00"
+                                                 "02" "024c01" "00" "3b");
     QTest::newRow("gif huge frame") << "gif" << frame;
 }
 

@@ -25,7 +25,13 @@ extern "C" {
 #define KX_FMT_OFD     10
 
 /* Save options (fields in this order). tiffCompression is a TIFF 6.0
- * Compression value: 1 none, 4 CCITT G4, 5 LZW, 7 JPEG. */
+ * Compression value: 1 none, 4 CCITT G4, 5 LZW, 7 JPEG (8 Deflate and 32773
+ * PackBits are honoured too). G4 applies to 1-bit pages only and JPEG to grey
+ * and colour pages without alpha: a colour page asking for G4 gets LZW, a
+ * 1-bit page asking for JPEG gets G4, an RGBA page asking for JPEG gets LZW.
+ * A null record means JPEG quality 85 and G4 (1-bit) or LZW (others).
+ * PDF pages: JPEG at jpegQuality for grey and colour, CCITT G4 for 1-bit.
+ * OFD media: JPEG for grey and colour, 1-bit PNG for black and white. */
 typedef struct KxImgFmtSaveInfo {
     uint32_t jpegQuality;
     uint32_t tiffCompression;
@@ -90,7 +96,11 @@ KX_EXPORT KxResult KxImgFmt_LoadImageFromReader(KxImgFmtReader reader, int32_t p
 KX_EXPORT KxResult KxImgFmt_CloseImageReader(KxImgFmtReader reader);
 
 /* Multi-page writers stream each page to disk as it is appended; the file
- * appears under its name only when the writer is closed. */
+ * appears under its name only when the writer is closed. Closing a writer
+ * that holds no page writes nothing and returns KX_E_REFUSED; closing after
+ * a failed write returns that failure and leaves any old file untouched.
+ * JPEG, PNG, BMP and PNM writers take one page (a second one is refused);
+ * a GIF writer makes an animation (200/100 s per frame, looping). */
 KX_EXPORT KxResult KxImgFmt_OpenImageWriter(const char* fileName, int32_t formatType, KxImgFmtWriter* writer);
 KX_EXPORT KxResult KxImgFmt_SaveImageToWriter(KxImgFmtWriter writer, KxImage image, const KxImgFmtSaveInfo* saveInfo);
 KX_EXPORT KxResult KxImgFmt_CloseImageWriter(KxImgFmtWriter writer);
@@ -106,7 +116,10 @@ KX_EXPORT KxResult KxImgFmt_SaveImageToTiffWriter(KxImgFmtTiffWriter writer, KxI
                                                   const KxImgFmtTiffSaveInfo* saveInfo);
 KX_EXPORT KxResult KxImgFmt_CloseTiffWriter(KxImgFmtTiffWriter writer);
 
-/* delay in hundredths of a second; loop 0xFFFFFFFF = for ever. */
+/* delay in hundredths of a second; loop 0xFFFFFFFF = for ever, 1..65535
+ * repeats, 0 = no looping extension (played once). Pages smaller than the
+ * canvas are centred on white; a canvas of 0 x 0 takes the first page's size.
+ * Closing a writer that received no frame writes nothing and succeeds. */
 KX_EXPORT KxResult KxImgFmt_OpenGifWriter(const char* fileName, const KxImgFmtGifSaveInfo* info, KxImgFmtGifWriter* writer);
 KX_EXPORT KxResult KxImgFmt_SaveImageToGifWriter(KxImgFmtGifWriter writer, uint32_t delay, uint32_t loop, KxImage image);
 KX_EXPORT KxResult KxImgFmt_CloseGifWriter(KxImgFmtGifWriter writer);

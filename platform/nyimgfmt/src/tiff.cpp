@@ -355,7 +355,7 @@ public:
             TIFFClose(m_tif);
             m_tif = nullptr;
             m_file.discard();
-            return m_failed ? m_failed : KX_E_INVALIDARG;
+            return m_failed ? m_failed : KX_E_REFUSED;
         }
         bool ok = TIFFFlush(m_tif) != 0;
         TIFFClose(m_tif);
