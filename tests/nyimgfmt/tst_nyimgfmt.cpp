@@ -7,6 +7,7 @@
 #include "KxImgFmt.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
@@ -329,6 +330,10 @@ void TestImgFmt::filesFromOtherTools_data()
     for (const auto& t : tiffs)
         QTest::newRow(t.name) << (QStringList{"tiffcp"} + t.args + QStringList{"%s", "%o"}) << QString(t.src) << "tif"
                               << t.type << t.psnr;
+    QTest::newRow("tiff palette") << (convert + QStringList{"-type", "palette", "TIFF:%o"}) << "src_p12.png" << "tif" << 4 << 0.0;
+    QTest::newRow("tiff grey 16 bit") << (convert + QStringList{"-depth", "16", "TIFF:%o"}) << "src_grey.png" << "tif" << 2 << 0.0;
+    QTest::newRow("tiff cmyk") << (convert + QStringList{"-colorspace", "CMYK", "TIFF:%o"}) << "src_colour.png" << "tif" << 4 << 20.0;
+    QTest::newRow("tiff rgba") << (convert + QStringList{"-alpha", "on", "TIFF:%o"}) << "src_colour.png" << "tif" << 6 << 0.0;
     // PDF pages of one image from another writer come back at their own
     // resolution, decoded from the image (1-bit stays 1-bit), not rendered.
     QTest::newRow("pdf flate") << (convert + QStringList{"-compress", "zip", "PDFA:%o"}) << "src_colour.png" << "pdf" << 4 << 0.0;
@@ -525,12 +530,32 @@ void TestImgFmt::multiPage()
     QCOMPARE(KxImgFmt_OpenImageWriter(u8(file).constData(), 0, &w), KX_OK);
     QVERIFY(w);
     std::vector<Img> sources;
+    // Bytes of the writer's hidden temporary file or staging folder.
+    auto staged = [&]() {
+        qint64 total = 0;
+        QDirIterator it(m_dir.path(), {".multi*"}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileInfo().isFile())
+                total += it.fileInfo().size();
+            else
+                for (const QFileInfo& f : QDir(it.filePath()).entryInfoList(QDir::Files | QDir::Hidden))
+                    total += f.size();
+        }
+        return total;
+    };
+    qint64 before = staged();
     for (const auto& p : pages) {
         sources.push_back(fixture(p.type, p.w, p.h, p.dpi, p.dpi));
         // As the export worker builds it: G4 for black and white, JPEG otherwise.
         KxImgFmtSaveInfo save{90, uint32_t(p.type == 1 ? 4 : 7), 90};
         QCOMPARE(KxImgFmt_SaveImageToWriter(w, sources.back().get(), &save), KX_OK);
-        // Nothing appears under the name before the close.
+        // Each page goes to disk as it comes, though nothing appears under
+        // the name before the close.
+        const qint64 now = staged();
+        QVERIFY2(now > before, u8(QString("%1 -> %2").arg(before).arg(now)).constData());
+        before = now;
         QVERIFY(!QFile::exists(file));
     }
     QCOMPARE(KxImgFmt_CloseImageWriter(w), KX_OK);
