@@ -84,9 +84,12 @@ public:
         : m_state(std::make_shared<State>())
     {
         m_state->handlers = handlers;
-        auto state = m_state;
+        std::weak_ptr<State> weak = m_state;
         m_state->timer.setInterval(10);
-        QObject::connect(&m_state->timer, &QTimer::timeout, [state]() {
+        QObject::connect(&m_state->timer, &QTimer::timeout, [weak]() {
+            auto state = weak.lock();
+            if (!state)
+                return;
             QWidget* w = QApplication::activeModalWidget();
             if (!w || w->property("orvoAnswered").toBool())
                 return;
