@@ -580,6 +580,32 @@ private slots:
         QVERIFY2(sizes[1] < sizes[0], qPrintable(QString("%1 %2").arg(sizes[0]).arg(sizes[1])));
     }
 
+    void failedSaveIsReported()
+    {
+        // The file's folder was replaced by a plain file behind our back:
+        // no write can succeed, whoever runs the test.
+        QDir().mkpath(path("gone"));
+        const QString file = path("gone/page.png");
+        KxImage image = makeImage(30, 30, KX_IMAGE_RGB, 72, 1);
+        QCOMPARE(KxImgFmt_SaveImage(image, 0, nullptr, file.toUtf8().constData()), 0u);
+        showEdited(file, image);
+        KxBase_DestroyImage(image);
+        QVERIFY(QDir(path("gone")).removeRecursively());
+        QFile blocker(path("gone"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        ModalScript script({click(QMessageBox::Ok)});
+        m_win->on_act_save_triggered();
+        QCOMPARE(script.titles(), QStringList({"tips"}));
+        QVERIFY2(script.text(0).startsWith("save image doc failed: "), qPrintable(script.text(0)));
+        QVERIFY(script.text(0).size() > int(strlen("save image doc failed: ")));
+        QCOMPARE(statusText(), script.text(0));
+        QVERIFY(m_win->m_modified);
+        QCOMPARE(m_win->m_currFilePath, file);
+        QCOMPARE(QFileInfo(path("gone")).size(), 0);
+    }
+
     void failedOverwriteKeepsOriginal_data()
     {
         QTest::addColumn<QString>("name");
