@@ -156,6 +156,15 @@ bool parsePnm(const QByteArray& file, Pnm& pnm)
     return pnm.width > 0 && pnm.height > 0;
 }
 
+#ifdef ORVO_SANITIZER_BUILD
+// These cases make SANE's test backend stop a reader thread it has just
+// started. It does so with an asynchronous pthread_cancel: ThreadSanitizer
+// cannot deliver that (the reader hangs in write), and under AddressSanitizer
+// it can strike inside the sanitizer's allocator and leave its lock taken.
+const char kAsyncCancelSkip[] = "the virtual scanner cancels its reader thread asynchronously, "
+                                "which the sanitizer runtime cannot survive";
+#endif
+
 } // namespace
 
 class TestNySane : public QObject {
@@ -458,9 +467,8 @@ private slots:
 
     void failureMidBatch()
     {
-#ifdef ORVO_TSAN_BUILD
-        QSKIP("the virtual scanner stops its reader thread with an asynchronous pthread_cancel, "
-              "which ThreadSanitizer cannot deliver (the reader hangs)");
+#ifdef ORVO_SANITIZER_BUILD
+        QSKIP(kAsyncCancelSkip);
 #endif
         QFETCH(QByteArray, status);
         QFETCH(QString, text);
@@ -535,9 +543,8 @@ private slots:
     // The same with the cancel arriving while a page is being read.
     void closeMidPage()
     {
-#ifdef ORVO_TSAN_BUILD
-        QSKIP("the virtual scanner stops its reader thread with an asynchronous pthread_cancel, "
-              "which ThreadSanitizer cannot deliver (the reader hangs)");
+#ifdef ORVO_SANITIZER_BUILD
+        QSKIP(kAsyncCancelSkip);
 #endif
         KxSaneDevice device = openTestDevice();
         QVERIFY(device);
