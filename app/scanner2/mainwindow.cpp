@@ -153,6 +153,10 @@ MainWindow::~MainWindow()
     // manager, the full-screen window, the version service, the lock and the
     // form. The version service is not wired in yet, so it is always null.
     closeScannerObjects(); // device, then manager (mainwindow_scan.cpp)
+    // The children (strip, viewer, page field...) go after this body, when
+    // the window is no longer a MainWindow: none of them may call back.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     Q_ASSERT(!m_devUser && !m_devUserMgr && !m_versionDll);
     delete m_dlgFullScreen;
     m_dlgFullScreen = nullptr;
