@@ -259,8 +259,9 @@ KxResult KxSane_OpenSelectedDevice(KxSaneSource source, void* parent, KxSaneDevi
     KxResult r = KxSane_OpenDevice(source, (uint32_t)chosen, device, nullptr, 0);
     if (r == KX_OK) {
         const std::string file = configFile();
-        if (!file.empty())
-            KxBase_SetProfileString(file.c_str(), kDefaultSection, kDefaultKey, source->devices[(size_t)chosen].name.c_str());
+        const std::string& name = source->devices[(size_t)chosen].name;
+        if (!file.empty() && isSafeValue(name))
+            KxBase_SetProfileString(file.c_str(), kDefaultSection, kDefaultKey, name.c_str());
     }
     return r;
 }

@@ -3,6 +3,7 @@
 // settings kept in config.ini.
 #include "nysane_internal.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -255,9 +256,33 @@ std::string configFile()
     return std::string(dir) + "config.ini";
 }
 
+// Device and option names come from backends (over the network, for the net
+// backend): nothing in them may break out of its INI line or section header.
 std::string settingsSection(const std::string& deviceName)
 {
-    return "device/" + deviceName;
+    std::string section = "device/" + deviceName;
+    for (char& c : section)
+        if ((unsigned char)c < 0x20 || c == 0x7f || c == '[' || c == ']')
+            c = '_';
+    return section;
+}
+
+bool isSafeKey(const char* name)
+{
+    if (!name || !*name)
+        return false;
+    for (const char* p = name; *p; ++p)
+        if (!std::isalnum((unsigned char)*p) && *p != '-' && *p != '_' && *p != '.')
+            return false;
+    return true;
+}
+
+bool isSafeValue(const std::string& value)
+{
+    for (unsigned char c : value)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    return true;
 }
 
 std::vector<std::pair<std::string, std::string>> loadRememberedSettings(SANE_Handle h, const std::string& deviceName)
@@ -271,7 +296,7 @@ std::vector<std::pair<std::string, std::string>> loadRememberedSettings(SANE_Han
     SANE_Int n = optionCount(h);
     for (SANE_Int i = 1; i < n; ++i) {
         const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
-        if (!optionIsValueType(d) || !d->name || !*d->name)
+        if (!optionIsValueType(d) || !isSafeKey(d->name))
             continue;
         buf[0] = 0;
         if (KxBase_GetProfileString(file.c_str(), section.c_str(), d->name, kUnset, buf.get(), kValueBufferSize) != KX_OK)
@@ -285,7 +310,7 @@ std::vector<std::pair<std::string, std::string>> loadRememberedSettings(SANE_Han
 bool isRemembered(const std::string& deviceName, const std::string& option)
 {
     const std::string file = configFile();
-    if (file.empty())
+    if (file.empty() || !isSafeKey(option.c_str()))
         return false;
     char buf[64] = {0};
     KxBase_GetProfileString(file.c_str(), settingsSection(deviceName).c_str(), option.c_str(), kUnset, buf, sizeof buf);
@@ -295,8 +320,11 @@ bool isRemembered(const std::string& deviceName, const std::string& option)
 void rememberSetting(const std::string& deviceName, const std::string& option, const std::string& value)
 {
     // A line break would end the INI line early; such a value cannot be kept.
-    if (value.find_first_of("\r\n") != std::string::npos)
+    if (!isSafeKey(option.c_str()) || !isSafeValue(value)) {
+        KXSANE_LOG("KxSane: option %s of %s cannot be remembered", isSafeKey(option.c_str()) ? option.c_str() : "?",
+                   deviceName.c_str());
         return;
+    }
     const std::string file = configFile();
     if (file.empty())
         return;

@@ -38,6 +38,9 @@ void copyText(char* buffer, uint32_t size, const std::string& text);
 // The remembered settings of a device live in config.ini, one section each.
 std::string configFile();
 std::string settingsSection(const std::string& deviceName);
+// What may stand in config.ini as a key or a value.
+bool isSafeKey(const char* name);
+bool isSafeValue(const std::string& value);
 
 } // namespace nysane
 
