@@ -36,6 +36,14 @@ void popplerMessage(const QString& message, const QVariant&)
     logf("poppler: %s", message.toUtf8().constData());
 }
 
+// PoDoFo dates the document with localtime(), whose result is shared by the
+// whole process: writers on different threads take turns there.
+std::mutex& podofoDateLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 void quietLibraries()
 {
     static std::once_flag once;
@@ -480,6 +488,7 @@ public:
         m_os = std::make_unique<std::ostream>(m_buf.get());
         try {
             m_dev = std::make_unique<PoDoFo::PdfOutputDevice>(m_os.get());
+            std::lock_guard<std::mutex> dated(podofoDateLock());
             m_doc = std::make_unique<PoDoFo::PdfStreamedDocument>(m_dev.get(), PoDoFo::ePdfVersion_1_4);
             m_doc->GetInfo()->SetCreator(PoDoFo::PdfString("orvoscan"));
         } catch (const PoDoFo::PdfError& e) {
@@ -499,6 +508,7 @@ public:
             return m_failed ? m_failed : KX_E_REFUSED;
         }
         try {
+            std::lock_guard<std::mutex> dated(podofoDateLock());
             m_doc->Close();
         } catch (const PoDoFo::PdfError& e) {
             logf("pdf: closing: %s", PoDoFo::PdfError::ErrorMessage(e.GetError()));
