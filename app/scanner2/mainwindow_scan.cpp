@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "KxImgFmt.h"
 #include "deviceuser.h"
@@ -341,13 +342,16 @@ void MainWindow::on_newImage(void* param)
     if (!image)
         return;
 
+    // Copy outside the lock and only swap under it: the interface thread
+    // takes the same lock to show the page and must never wait for a copy.
+    KxImage preview = nullptr;
+    if (KxBase_CloneImage(image, 0, 0, &preview) != KX_OK)
+        preview = nullptr;
     {
         ScanLock guard(m_lock);
-        KxBase_DestroyImage(m_scanPreviewImage);
-        m_scanPreviewImage = nullptr;
-        if (KxBase_CloneImage(image, 0, 0, &m_scanPreviewImage) != KX_OK)
-            m_scanPreviewImage = nullptr;
+        std::swap(preview, m_scanPreviewImage);
     }
+    KxBase_DestroyImage(preview);
 
     const int type = m_scanType.load();
     if (type == ScanType_Scan || type == ScanType_SingleScan) {
@@ -443,9 +447,6 @@ void MainWindow::on_scanFinishEvent()
         KxBase_DestroyImage(m_scanPreviewImage);
         m_scanPreviewImage = nullptr;
     }
-#ifdef ORVO_MW_WIDGETS
-    m_view->enableHighQuality(true);
-#endif
     m_isScanning = false;
     updateActionStatus();
 
@@ -469,12 +470,16 @@ void MainWindow::on_scanFinishEvent()
     const QMessageBox::StandardButton answer
         = QMessageBox::information(this, tr("Prompt"), tr("This scan is complete. Do you want to continue scanning?"),
                                    QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes) {
+    // Smoothing comes back once scanning really ends: turning it on for a
+    // continued scan would only make the viewer rebuild its smoothed copy of
+    // the page on the interface thread between two batches.
+    if (answer == QMessageBox::Yes && m_devUser) {
         // The scan state (type, insert position) carries over.
         startDeviceScan();
         return;
     }
 #ifdef ORVO_MW_WIDGETS
+    m_view->enableHighQuality(true);
     if (m_scanLastPos != -1)
         m_thumb->setCurrItem(m_scanLastPos);
 #endif

@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -38,17 +40,31 @@ struct Gaps {
     qint64 last = -1;
     std::vector<qint64> values; // microseconds between two ticks
     std::vector<qint64> ends;   // when each of those gaps ended
-    std::vector<std::pair<qint64, qint64>> long_; // (end of gap, gap) over 50 ms
+    // Gaps over 50 ms: when they ended, how long they were, and how much of
+    // that the interface thread spent running (the rest it waited for a core).
+    struct Long {
+        qint64 end, gap, cpu;
+    };
+    std::vector<Long> long_;
+    qint64 lastCpu = 0;
+    static qint64 threadCpuUs()
+    {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
+    }
     void tick()
     {
         const qint64 now = clock.nsecsElapsed() / 1000;
+        const qint64 cpu = threadCpuUs();
         if (last >= 0) {
             values.push_back(now - last);
             ends.push_back(now);
             if (now - last > 50000)
-                long_.emplace_back(now, now - last);
+                long_.push_back({now, now - last, cpu - lastCpu});
         }
         last = now;
+        lastCpu = cpu;
     }
 };
 
@@ -64,8 +80,8 @@ QString loadAverage()
 bool run(const QString& program, const QStringList& args)
 {
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
     p.start(program, args);
     if (!p.waitForFinished(-1))
         return false;
@@ -183,12 +199,13 @@ public:
             std::printf("interface thread during the scan: longest gap between 5 ms ticks %.1f ms (99th percentile %.1f ms, "
                         "median %.1f ms, %zu ticks)\n",
                         worst / 1000.0, p99 / 1000.0, median / 1000.0, v.size());
-            m_worstGapMs = worst / 1000.0;
+            m_worstGapMs = std::max(m_worstGapMs, worst / 1000.0);
         }
         std::printf("after the scan, selecting the last page blocked the interface thread for %.1f ms\n",
                     selection / 1000.0);
         for (const auto& g : gaps.long_)
-            std::printf("  gap of %.1f ms ending at %.3f s\n", g.second / 1000.0, g.first / 1e6);
+            std::printf("  gap of %.1f ms ending at %.3f s, %.1f ms of it running\n", g.gap / 1000.0, g.end / 1e6,
+                        g.cpu / 1000.0);
         viewerCosts(w);
         QDir(cache).removeRecursively();
         if (unexpected || count != kBatches * kPagesPerBatch || files != count)
@@ -274,25 +291,34 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
 
     std::printf("%d feeder batches of %d A4 colour pages at 300 dpi into the page cache (JPEG quality 100)\n",
                 kBatches, kPagesPerBatch);
-    std::printf("load average before: %s\n", qPrintable(loadAverage()));
+    // Two rounds, alternating, so that other work on the machine weighs on
+    // both sides alike; the better run of each side counts.
     ScanAppBench bench;
-    const double ours = bench.runProgram();
-    std::printf("load average after the program's run: %s\n", qPrintable(loadAverage()));
-    const double peer = runReference(work);
-    std::printf("load average after the reference run: %s\n", qPrintable(loadAverage()));
-    if (ours > 0)
-        std::printf("program:           %.2f pages/s\n", ours);
-    if (peer > 0)
-        std::printf("scanimage + cjpeg: %.2f pages/s\n", peer);
-    if (ours <= 0 || peer <= 0) {
-        std::printf("a run failed; no ratio\n");
-        return 1;
+    double ours = -1, peer = -1;
+    for (int round = 1; round <= 2; ++round) {
+        std::printf("-- round %d, load average %s\n", round, qPrintable(loadAverage()));
+        const double p = runReference(work);
+        if (p > 0)
+            std::printf("scanimage + cjpeg: %.2f pages/s\n", p);
+        std::printf("   load average %s\n", qPrintable(loadAverage()));
+        const double o = bench.runProgram();
+        if (o > 0)
+            std::printf("program:           %.2f pages/s\n", o);
+        if (p < 0 || o < 0) {
+            std::printf("a run failed; no ratio\n");
+            return 1;
+        }
+        peer = std::max(peer, p);
+        ours = std::max(ours, o);
     }
+    std::printf("-- best of two: program %.2f pages/s, scanimage + cjpeg %.2f pages/s\n", ours, peer);
     const double ratio = ours / peer;
     std::printf("ratio (program / scanimage + cjpeg): %.2f (goal >= 0.90)\n", ratio);
-    std::printf("longest interface-thread block: %.1f ms (goal <= 50 ms)\n", bench.m_worstGapMs);
+    std::printf("longest interface-thread block during the scans of both rounds: %.1f ms (goal <= 50 ms)\n",
+                bench.m_worstGapMs);
     return 0;
 }
