@@ -28,8 +28,8 @@ unsigned maskValue(uint32_t pixel, uint32_t mask)
     int shift = 0;
     while (!((mask >> shift) & 1))
         ++shift;
-    uint32_t m = mask >> shift;
-    uint32_t v = (pixel & mask) >> shift;
+    const uint64_t m = mask >> shift;
+    const uint64_t v = (pixel & mask) >> shift;
     return unsigned(v * 255 / m);
 }
 

@@ -388,7 +388,15 @@ KxResult PdfSource::load(int page, KxImgFmtLoadInfo* info, ImgPtr* img)
                     return KX_OK;
                 }
                 ImgPtr out;
-                if (decodeEmbedded(e, &out) == KX_OK) {
+                const KxResult rc = decodeEmbedded(e, &out);
+                if (rc != KX_OK && e.filter == "/DCTDecode") {
+                    // A damaged JPEG is an error, not a page to render: poppler
+                    // would show it padded with grey (and its JPEG decoder
+                    // writes its complaints to the terminal).
+                    logf("pdf: page %d image is damaged", page);
+                    return rc == KX_E_NOMEMORY ? rc : KX_E_FILEDATA;
+                }
+                if (rc == KX_OK) {
                     KxImageInfo ii;
                     KxBase_GetImageInfo(out.get(), &ii);
                     fillInfo(info, ii.width, ii.height, e.xDpi, e.yDpi, ii.type, ii.type == KX_IMAGE_BW ? 1 : 8,
