@@ -161,6 +161,14 @@ void MainWindow::on_currItemChanged(int index)
         }
     }
 
+    QString path;
+    if (index != -1) {
+        m_thumb->getItemFileName(index, path);
+        Q_ASSERT_X(!path.isEmpty(), "../../../app/scanner2/mainwindow_documents.cpp", "!path.isEmpty()");
+        if (path.isEmpty())
+            index = -1; // keep the cursor whole: no item without a name
+    }
+
     if (index == -1) {
         m_currFilePath.clear();
         m_currIndex = -1;
@@ -170,9 +178,6 @@ void MainWindow::on_currItemChanged(int index)
         m_wndStatusBar->setMousePosInfo(0, 0);
         m_modified = false;
     } else {
-        QString path;
-        m_thumb->getItemFileName(index, path);
-        Q_ASSERT_X(!path.isEmpty(), "../../../app/scanner2/mainwindow_documents.cpp", "!path.isEmpty()");
         const QString previous = m_currFilePath;
         m_currIndex = index;
         if (path != previous) {
