@@ -625,6 +625,26 @@ private slots:
         QCOMPARE(nameAt(m_win->m_currIndex), files.at(0));
     }
 
+    void bookSorting()
+    {
+        const QString dir = caseDir();
+        const QStringList files = addFiles(dir, {"a.png", "b.png", "c.png"});
+        thumb()->setCurrItem(1);
+        m_win->m_isScanning = true;
+        m_win->on_act_sortPages_triggered();
+        m_win->m_isScanning = false;
+        QCOMPARE(nameAt(1), files.at(1));
+        // fronts first, then the backs in reverse: a, c, b
+        m_win->ui->act_sortPages->trigger();
+        QCOMPARE(nameAt(0), files.at(0));
+        QCOMPARE(nameAt(1), files.at(2));
+        QCOMPARE(nameAt(2), files.at(1));
+        // the shown page moved with its item
+        QCOMPARE(m_win->m_currFilePath, files.at(1));
+        QCOMPARE(m_win->m_currIndex, 2);
+        QCOMPARE(label("lbl_page"), QStringLiteral("3/3"));
+    }
+
     void drops()
     {
         const QString dir = caseDir();
