@@ -880,6 +880,15 @@ void TestImgFmt::damagedInput_data()
     KxImgFmt_SaveImage(img.get(), 0, nullptr, u8(png).constData());
     QTest::newRow("png named jpg") << "jpg" << readAll(png) << false;
     QTest::newRow("text named png") << "png" << QByteArray("hello, this is not an image\n") << true;
+    // A zip that is not an OFD package.
+    QByteArray zip;
+    {
+        int code = -1;
+        const QString z = path("plain.zip");
+        run("python3", {"-c", "import zipfile,sys; zipfile.ZipFile(sys.argv[1],'w').writestr('a.txt','x')", z}, &code);
+        zip = readAll(z);
+    }
+    QTest::newRow("zip named ofd") << "ofd" << zip << true;
 }
 
 void TestImgFmt::damagedInput()
@@ -914,9 +923,8 @@ void TestImgFmt::hostileSizesRefused_data()
     QByteArray bmp(54, '\0');
     bmp[0] = 'B', bmp[1] = 'M';
     bmp[10] = 54, bmp[14] = 40;
-    const int big = 100000;
-    memcpy(bmp.data() + 18, &big, 4);
-    memcpy(bmp.data() + 22, &big, 4);
+    for (int at : {18, 22}) // 100000 = 0x000186A0, little-endian
+        bmp[at] = char(0xA0), bmp[at + 1] = char(0x86), bmp[at + 2] = char(0x01), bmp[at + 3] = 0;
     bmp[26] = 1, bmp[28] = 24;
     QTest::newRow("bmp 100000²") << "bmp" << bmp + QByteArray(64, 'x');
     // GIF with a 65535 × 65535 screen.

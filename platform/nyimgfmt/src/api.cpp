@@ -55,11 +55,7 @@ private:
 class SingleSink : public PageSink {
 public:
     SingleSink(int32_t type) : m_type(type) {}
-    KxResult open(const std::string& path)
-    {
-        m_path = path;
-        return m_file.open(path);
-    }
+    KxResult open(const std::string& path) { return m_file.open(path); }
     KxResult append(KxImage img, const KxImgFmtSaveInfo* save) override
     {
         if (m_done)
@@ -105,7 +101,6 @@ public:
 
 private:
     int32_t m_type;
-    std::string m_path;
     AtomicFile m_file;
     bool m_done = false;
     KxResult m_failed = KX_OK;
@@ -154,7 +149,11 @@ int32_t contentType(const std::string& path)
         return KX_FMT_UNKNOWN;
     ssize_t n = ::read(fd, head, sizeof head);
     ::close(fd);
-    return n > 0 ? typeFromContent(head, size_t(n)) : KX_FMT_UNKNOWN;
+    const int32_t type = n > 0 ? typeFromContent(head, size_t(n)) : KX_FMT_UNKNOWN;
+    // Other zip packages (office documents, archives) are not pages.
+    if (type == KX_FMT_OFD && !isOfdPackage(path))
+        return KX_FMT_UNKNOWN;
+    return type;
 }
 
 // Hands the page over as the caller wants it: type 0 keeps it, origin 1 is

@@ -188,6 +188,8 @@ std::unique_ptr<PageSource> makeTiffSource(const std::string& path, KxResult* rc
 std::unique_ptr<PageSource> makeGifSource(std::vector<unsigned char>&& bytes, KxResult* rc);
 std::unique_ptr<PageSource> makePdfSource(const std::string& path, KxResult* rc);
 std::unique_ptr<PageSource> makeOfdSource(const std::string& path, KxResult* rc);
+// A zip package with OFD.xml at its root.
+bool isOfdPackage(const std::string& path);
 
 std::unique_ptr<PageSink> makeTiffSink(const std::string& path, KxResult* rc);
 std::unique_ptr<PageSink> makePdfSink(const std::string& path, KxResult* rc);
@@ -202,7 +204,6 @@ struct TiffPageOptions {
     float yResolution = 0;
     bool resolutionGiven = false;
 };
-class TiffSink;
 KxResult tiffAppend(PageSink* tiffSink, KxImage img, const TiffPageOptions& opt);
 
 // Animated GIF writer: canvas of the given size; frames centred on white.

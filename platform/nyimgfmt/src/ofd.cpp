@@ -586,6 +586,17 @@ KxResult OfdSink::finish()
 
 } // namespace
 
+bool isOfdPackage(const std::string& path)
+{
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!z)
+        return false;
+    const bool found = zip_name_locate(z, "OFD.xml", 0) >= 0;
+    zip_discard(z);
+    return found;
+}
+
 std::unique_ptr<PageSource> makeOfdSource(const std::string& path, KxResult* rc)
 {
     auto src = std::make_unique<OfdSource>();
