@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -360,6 +361,8 @@ void TestImgFmt::filesFromOtherTools()
     QFile::remove(out);
     for (QString& a : command)
         a.replace("%s", path(source)).replace("%o", out);
+    if (QStandardPaths::findExecutable(command.first()).isEmpty())
+        QSKIP("the tool that makes this file is not installed");
     int code = -1;
     const QString said = run(command.takeFirst(), command, &code);
     QVERIFY2(code == 0 && QFile::exists(out), u8(said).constData());
@@ -616,7 +619,7 @@ void TestImgFmt::multiPage()
             QCOMPARE(f.value(8), QString(enc[i]));         // encoding
             QCOMPARE(f.value(12).toInt(), pages[i].dpi);   // x-ppi
         }
-    } else {
+    } else if (!QStandardPaths::findExecutable("python3").isEmpty()) {
         const QString out = run("python3", {"-c", "import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
                                                   "assert z.testzip() is None; print('\\n'.join(z.namelist()))",
                                             file},
@@ -962,6 +965,8 @@ void TestImgFmt::ofdBrokenReferences()
 {
     QFETCH(QString, from);
     QFETCH(QString, to);
+    if (QStandardPaths::findExecutable("python3").isEmpty())
+        QSKIP("python3 rewrites the package here");
     // Build a good package, then rewrite one reference with python's zipfile.
     const QString good = path("good.ofd"), bad = path("bad.ofd");
     Img img = fixture(4, 30, 20);
