@@ -80,7 +80,10 @@ KX_EXPORT KxResult KxImgFmt_GetImgFmtTypeFromFileName(const char* fileName, int3
 KX_EXPORT KxResult KxImgFmt_GetImgFmtType(const char* fileName, int32_t* formatType);
 
 /* Loads page 0. imageType 0 keeps the stored type; origin 1 = top row first.
- * loadInfo may be null. */
+ * loadInfo may be null. A file being read is taken for what its content is,
+ * whatever its name says; the name decides only the format written.
+ * Results: 9 no such file, 4 not readable, 11 damaged, truncated or
+ * oversized data (over 2^30 pixels), 0x2001 no image format known. */
 KX_EXPORT KxResult KxImgFmt_LoadImage(const char* fileName, int32_t formatType, KxImgFmtLoadInfo* loadInfo,
                                       int32_t imageType, int32_t origin, KxImage* image);
 /* Writes a one-page file; the format follows the suffix when formatType is 0.

@@ -431,6 +431,7 @@ KxResult OfdSink::append(KxImage img, const KxImgFmtSaveInfo* save)
     w.writeStartElement(kNs, "Content");
     w.writeStartElement(kNs, "Layer");
     w.writeAttribute("ID", QString::number(layerId));
+    w.writeAttribute("Type", "Body");
     w.writeStartElement(kNs, "ImageObject");
     w.writeAttribute("ID", QString::number(objectId));
     w.writeAttribute("ResourceID", QString::number(e.mediaId));
