@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 #include <vector>
 
 #include "KxImgFmt.h"
@@ -155,9 +156,27 @@ void MainWindow::on_currItemChanged(int index)
                         m_autoSave = true;
                         ui->act_autoSave->setChecked(true);
                     }
+                    m_saveAttempted = true;
                     saveForPageSwitch();
                 }
             }
+            // A save that was asked for but did not happen (a full disk, a
+            // cancelled file dialog) must not throw the edits away: go back
+            // to the edited page once the strip has finished this change.
+            if (m_modified && (m_autoSave || m_saveAttempted) && index != -1
+                && m_thumb->findIndex(m_currFilePath) != -1) {
+                m_saveAttempted = false;
+                const QString keep = m_currFilePath;
+                QTimer::singleShot(0, this, [this, keep]() {
+                    const int at = m_thumb->findIndex(keep);
+                    if (at != -1)
+                        m_thumb->setCurrItem(at);
+                });
+                m_wndStatusBar->setPageInfo(itemCount(), m_currIndex);
+                updateActionStatus();
+                return;
+            }
+            m_saveAttempted = false;
         }
     }
 

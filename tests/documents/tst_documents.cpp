@@ -444,6 +444,49 @@ private slots:
         }
     }
 
+    void failedSaveKeepsTheEditedPage_data()
+    {
+        QTest::addColumn<bool>("autoSave");
+        QTest::newRow("asked") << false;
+        QTest::newRow("auto save") << true;
+    }
+    void failedSaveKeepsTheEditedPage()
+    {
+        QFETCH(bool, autoSave);
+        const QString dir = caseDir();
+        const QStringList files = addFiles(dir, {"a.png", "b.png"});
+        thumb()->setCurrItem(0);
+        editCurrentPage(60, 45);
+        m_win->m_autoSave = autoSave;
+        // The file became a folder that is not empty: no save can replace it.
+        QVERIFY(QFile::remove(files.at(0)));
+        QVERIFY(QDir().mkpath(files.at(0) + "/keep"));
+
+        QList<ModalScript::Handler> answers;
+        if (!autoSave)
+            answers << clickChild("pbtn_yes");
+        answers << click(QMessageBox::Ok);
+        {
+            ModalScript script(answers);
+            thumb()->setCurrItem(1);
+            QTRY_COMPARE(script.count(), answers.size());
+            QVERIFY2(script.at(answers.size() - 1).text.startsWith("save image doc failed: "),
+                     qPrintable(script.at(answers.size() - 1).text));
+        }
+        // Back on the edited page, edits still there and still unsaved.
+        QTRY_COMPARE(nameAt(m_win->m_currIndex), files.at(0));
+        auto stripCurrent = [this]() {
+            int current = -1;
+            thumb()->getCurrItem(&current);
+            return current;
+        };
+        QTRY_COMPARE(stripCurrent(), 0);
+        QCOMPARE(m_win->m_currIndex, 0);
+        QCOMPARE(viewerImageSize(), QSize(60, 45));
+        QVERIFY(m_win->m_modified);
+        m_win->m_autoSave = false;
+    }
+
     void sameFileAtAnotherPositionAsksNothing()
     {
         const QString dir = caseDir();
