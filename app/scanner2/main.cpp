@@ -4,12 +4,29 @@
 #include <QScreen>
 #include <QTranslator>
 
+#include "KxBase.h"
 #include "lang.h"
 #include "mainwindow.h"
 #include "startup.h"
 
+namespace {
+
+// Debug lines of the widgets belong in the log file, not on the user's
+// terminal; warnings and worse go to both.
+QtMessageHandler s_defaultHandler = nullptr;
+
+void messageToLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    KxBase_WriteInfo(2, "%s", text.toUtf8().constData());
+    if (type != QtDebugMsg && type != QtInfoMsg && s_defaultHandler)
+        s_defaultHandler(type, context, text);
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    s_defaultHandler = qInstallMessageHandler(messageToLog);
     QApplication app(argc, argv);
     lang_initialize(0);
 
