@@ -26,6 +26,11 @@
 
 namespace {
 
+using orvotest::ModalScript;
+using orvotest::cancel;
+using orvotest::click;
+using orvotest::clickChild;
+
 KxImage makeImage(int width, int height, int type, int dpi, int seed)
 {
     KxImage image = nullptr;
@@ -68,86 +73,6 @@ bool writePagedTiff(const QString& path, int pages)
         KxBase_DestroyImage(image);
     }
     return KxImgFmt_CloseImageWriter(writer) == KX_OK && ok;
-}
-
-// Answers the modal boxes that open, in order, one handler each, and records
-// what each showed; a box beyond the script is recorded and rejected so a
-// test never hangs on it.
-class ModalScript
-{
-public:
-    using Handler = std::function<void(QWidget*)>;
-
-    explicit ModalScript(QList<Handler> handlers = {})
-        : m_state(std::make_shared<State>())
-    {
-        m_state->handlers = handlers;
-        auto state = m_state;
-        m_state->timer.setInterval(10);
-        QObject::connect(&m_state->timer, &QTimer::timeout, [state]() {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || w->property("orvoAnswered").toBool())
-                return;
-            w->setProperty("orvoAnswered", true);
-            orvotest::ModalSeen seen;
-            seen.seen = true;
-            seen.className = w->metaObject()->className();
-            seen.title = w->windowTitle();
-            if (auto box = qobject_cast<QMessageBox*>(w))
-                seen.text = box->text();
-            state->seen << seen;
-            if (state->handlers.isEmpty()) {
-                if (auto d = qobject_cast<QDialog*>(w))
-                    d->reject();
-                return;
-            }
-            state->handlers.takeFirst()(w);
-        });
-        m_state->timer.start();
-    }
-    ~ModalScript() { m_state->timer.stop(); }
-
-    int count() const { return m_state->seen.size(); }
-    const orvotest::ModalSeen& at(int i) const { return m_state->seen.at(i); }
-    QStringList titles() const
-    {
-        QStringList t;
-        for (const auto& s : m_state->seen)
-            t << s.title;
-        return t;
-    }
-
-private:
-    struct State {
-        QTimer timer;
-        QList<Handler> handlers;
-        QList<orvotest::ModalSeen> seen;
-    };
-    std::shared_ptr<State> m_state;
-};
-
-ModalScript::Handler click(QMessageBox::StandardButton button)
-{
-    return [button](QWidget* w) {
-        if (auto box = qobject_cast<QMessageBox*>(w)) {
-            if (QAbstractButton* b = box->button(button)) {
-                b->click();
-                return;
-            }
-        }
-        if (auto d = qobject_cast<QDialog*>(w))
-            d->reject();
-    };
-}
-
-ModalScript::Handler clickChild(const QString& name)
-{
-    return [name](QWidget* w) {
-        if (auto b = w->findChild<QAbstractButton*>(name))
-            b->click();
-        else if (auto d = qobject_cast<QDialog*>(w))
-            d->reject();
-    };
 }
 
 QSize imageSizeOnDisk(const QString& path)

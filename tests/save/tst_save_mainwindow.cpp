@@ -21,6 +21,11 @@
 
 namespace {
 
+using orvotest::ModalScript;
+using orvotest::cancel;
+using orvotest::click;
+using orvotest::clickChild;
+
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -72,87 +77,6 @@ int pageCount(const QString& path)
     KxImgFmt_CloseImageReader(reader);
     return count;
 }
-
-// Answers the modal boxes that open, in order, one handler each; a box beyond
-// the script is recorded and closed so that a test never hangs on it.
-class ModalScript
-{
-public:
-    using Handler = std::function<void(QWidget*)>;
-
-    explicit ModalScript(QList<Handler> handlers = {})
-        : m_state(std::make_shared<State>())
-    {
-        m_state->handlers = handlers;
-        std::weak_ptr<State> weak = m_state;
-        m_state->timer.setInterval(10);
-        QObject::connect(&m_state->timer, &QTimer::timeout, [weak]() {
-            auto state = weak.lock();
-            if (!state)
-                return;
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || w->property("orvoAnswered").toBool())
-                return;
-            w->setProperty("orvoAnswered", true);
-            orvotest::ModalSeen seen;
-            seen.seen = true;
-            seen.className = w->metaObject()->className();
-            seen.title = w->windowTitle();
-            if (auto box = qobject_cast<QMessageBox*>(w))
-                seen.text = box->text();
-            state->seen << seen;
-            if (state->handlers.isEmpty()) {
-                if (auto d = qobject_cast<QDialog*>(w))
-                    d->reject();
-                return;
-            }
-            state->handlers.takeFirst()(w);
-        });
-        m_state->timer.start();
-    }
-    ~ModalScript() { m_state->timer.stop(); }
-
-    const QList<orvotest::ModalSeen>& seen() const { return m_state->seen; }
-    QStringList titles() const
-    {
-        QStringList t;
-        for (const auto& s : m_state->seen)
-            t << s.title;
-        return t;
-    }
-    QString text(int i) const { return i < m_state->seen.size() ? m_state->seen[i].text : QString(); }
-
-private:
-    struct State {
-        QTimer timer;
-        QList<Handler> handlers;
-        QList<orvotest::ModalSeen> seen;
-    };
-    std::shared_ptr<State> m_state;
-};
-
-ModalScript::Handler click(QMessageBox::StandardButton button)
-{
-    return [button](QWidget* w) {
-        if (auto box = qobject_cast<QMessageBox*>(w)) {
-            if (QAbstractButton* b = box->button(button)) {
-                b->click();
-                return;
-            }
-        }
-        if (auto d = qobject_cast<QDialog*>(w))
-            d->reject();
-    };
-}
-
-ModalScript::Handler cancel()
-{
-    return [](QWidget* w) {
-        if (auto d = qobject_cast<QDialog*>(w))
-            d->reject();
-    };
-}
-
 // Fills a save file dialog: folder, format, typed name, then accepts it once
 // the handler has returned (an overwrite question may follow).
 ModalScript::Handler saveDialog(const QString& dir, int format, const QString& name, QString* shownDir = nullptr)

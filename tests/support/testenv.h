@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -108,6 +109,100 @@ inline std::shared_ptr<ModalSeen> answerNextMessageBox(QMessageBox::StandardButt
                 dlg->reject();
         }
     }, timeoutMs);
+}
+
+// Answers the modal boxes that open, in order, one handler each; a box beyond
+// the script is recorded and rejected so that a test never hangs on it.
+class ModalScript
+{
+public:
+    using Handler = std::function<void(QWidget*)>;
+
+    explicit ModalScript(QList<Handler> handlers = {})
+        : m_state(std::make_shared<State>())
+    {
+        m_state->handlers = handlers;
+        std::weak_ptr<State> weak = m_state;
+        m_state->timer.setInterval(10);
+        QObject::connect(&m_state->timer, &QTimer::timeout, [weak]() {
+            auto state = weak.lock();
+            if (!state)
+                return;
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w->property("orvoAnswered").toBool())
+                return;
+            w->setProperty("orvoAnswered", true);
+            ModalSeen seen;
+            seen.seen = true;
+            seen.className = w->metaObject()->className();
+            seen.title = w->windowTitle();
+            if (auto box = qobject_cast<QMessageBox*>(w))
+                seen.text = box->text();
+            state->seen << seen;
+            if (state->handlers.isEmpty()) {
+                if (auto d = qobject_cast<QDialog*>(w))
+                    d->reject();
+                return;
+            }
+            state->handlers.takeFirst()(w);
+        });
+        m_state->timer.start();
+    }
+    ~ModalScript() { m_state->timer.stop(); }
+
+    int count() const { return m_state->seen.size(); }
+    const ModalSeen& at(int i) const { return m_state->seen.at(i); }
+    const QList<ModalSeen>& seen() const { return m_state->seen; }
+    QStringList titles() const
+    {
+        QStringList t;
+        for (const auto& s : m_state->seen)
+            t << s.title;
+        return t;
+    }
+    QString text(int i) const { return i < m_state->seen.size() ? m_state->seen[i].text : QString(); }
+
+private:
+    struct State {
+        QTimer timer;
+        QList<Handler> handlers;
+        QList<ModalSeen> seen;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// Clicks a standard button of a message box (other dialogs are rejected).
+inline ModalScript::Handler click(QMessageBox::StandardButton button)
+{
+    return [button](QWidget* w) {
+        if (auto box = qobject_cast<QMessageBox*>(w)) {
+            if (QAbstractButton* b = box->button(button)) {
+                b->click();
+                return;
+            }
+        }
+        if (auto d = qobject_cast<QDialog*>(w))
+            d->reject();
+    };
+}
+
+// Clicks the dialog's button with this object name.
+inline ModalScript::Handler clickChild(const QString& name)
+{
+    return [name](QWidget* w) {
+        if (auto b = w->findChild<QAbstractButton*>(name))
+            b->click();
+        else if (auto d = qobject_cast<QDialog*>(w))
+            d->reject();
+    };
+}
+
+inline ModalScript::Handler cancel()
+{
+    return [](QWidget* w) {
+        if (auto d = qobject_cast<QDialog*>(w))
+            d->reject();
+    };
 }
 
 } // namespace orvotest
