@@ -1359,17 +1359,20 @@ void KxImgThumb::threadLoop()
         if (taken) {
             KxImage loaded = nullptr;
             const std::string path = getStdString(name);
-            if (KxImgFmt_LoadImage(path.c_str(), 0, nullptr, KX_IMAGE_RGB, KX_ORIGIN_TOP, &loaded) == KX_OK &&
+            int size;
+            {
+                LockGuard guard(m_sizeLock);
+                size = m_itemSize;
+            }
+            // A JPEG page comes back reduced, decoded from its DCT blocks:
+            // a scanned A4 page costs a fraction of a full decode. The load
+            // information keeps the page's real size.
+            KxImgFmtLoadInfo info{};
+            if (KxImgFmt_LoadImageReduced(path.c_str(), 0, size, &info, KX_IMAGE_RGB, KX_ORIGIN_TOP, &loaded) ==
+                    KX_OK &&
                 loaded) {
-                int size;
-                {
-                    LockGuard guard(m_sizeLock);
-                    size = m_itemSize;
-                }
                 QImage* thumb = createItemImage(loaded, size);
                 if (thumb) {
-                    KxImageInfo info{};
-                    KxBase_GetImageInfo(loaded, &info);
                     {
                         LockGuard guard(m_itemsLock);
                         const int k = findIndex(name);

@@ -198,6 +198,8 @@ private slots:
     void filesFromOtherTools_data();
     void filesFromOtherTools();
     void bottomUpOriginAndInfoOnly();
+    void reducedLoadForPreviews_data();
+    void reducedLoadForPreviews();
     void multiPage_data();
     void multiPage();
     void writerWithoutPagesOrAfterBadPage();
@@ -214,6 +216,58 @@ private slots:
     void failedOverwriteKeepsOriginal();
     void concurrentReadersAndWriters();
 };
+
+void TestImgFmt::reducedLoadForPreviews_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("minSide");
+    QTest::addColumn<QSize>("expected");
+    // 400 x 300 pages: JPEG is reduced by the largest power of two that
+    // keeps the longer side at minSide; other formats come back whole.
+    QTest::newRow("jpeg 1/4") << "reduce.jpg" << 100 << QSize(100, 75);
+    QTest::newRow("jpeg 1/8") << "reduce.jpg" << 50 << QSize(50, 38);
+    QTest::newRow("jpeg 1/2") << "reduce.jpg" << 101 << QSize(200, 150);
+    QTest::newRow("jpeg whole") << "reduce.jpg" << 201 << QSize(400, 300);
+    QTest::newRow("jpeg no hint") << "reduce.jpg" << 0 << QSize(400, 300);
+    QTest::newRow("png whole") << "reduce.png" << 50 << QSize(400, 300);
+}
+
+void TestImgFmt::reducedLoadForPreviews()
+{
+    QFETCH(QString, name);
+    QFETCH(int, minSide);
+    QFETCH(QSize, expected);
+    Img page = fixture(KX_IMAGE_RGB, 400, 300, 300, 300);
+    const KxImgFmtSaveInfo save{95, 1, 80};
+    QCOMPARE(KxImgFmt_SaveImage(page.get(), 0, &save, u8(path(name)).constData()), KX_OK);
+
+    KxImgFmtLoadInfo info{};
+    KxImage raw = nullptr;
+    QCOMPARE(KxImgFmt_LoadImageReduced(u8(path(name)).constData(), 0, minSide, &info, KX_IMAGE_RGB, KX_ORIGIN_TOP, &raw),
+             KX_OK);
+    Img img(raw);
+    QVERIFY(img);
+    QCOMPARE(QSize(info.width, info.height), QSize(400, 300));
+    const KxImageInfo i = infoOf(img.get());
+    QCOMPARE(QSize(i.width, i.height), expected);
+    // The reduced picture is the same page: compare the mean of a corner
+    // block against the full-size page's.
+    auto mean = [](KxImage im, int bx, int by, int bw, int bh) {
+        double sum = 0;
+        for (int y = by; y < by + bh; ++y)
+            for (int x = bx; x < bx + bw; ++x)
+                sum += rowOf(im, y)[x * 3];
+        return sum / (bw * bh);
+    };
+    const double f = 400.0 / i.width;
+    QVERIFY(std::abs(mean(img.get(), 0, 0, int(i.width / 2), int(i.height / 2)) -
+                     mean(page.get(), 0, 0, int(i.width / 2 * f), int(i.height / 2 * f))) < 6.0);
+    KxImage none = nullptr;
+    QCOMPARE(KxImgFmt_LoadImageReduced(u8(path("missing.jpg")).constData(), 0, 100, nullptr, KX_IMAGE_RGB,
+                                       KX_ORIGIN_TOP, &none),
+             KX_E_NOTEXIST);
+    QVERIFY(!none);
+}
 
 void TestImgFmt::formatTypesFromNames_data()
 {

@@ -86,6 +86,12 @@ KX_EXPORT KxResult KxImgFmt_GetImgFmtType(const char* fileName, int32_t* formatT
  * oversized data (over 2^30 pixels), 0x2001 no image format known. */
 KX_EXPORT KxResult KxImgFmt_LoadImage(const char* fileName, int32_t formatType, KxImgFmtLoadInfo* loadInfo,
                                       int32_t imageType, int32_t origin, KxImage* image);
+/* As KxImgFmt_LoadImage, for previews: a format that can decode a smaller
+ * picture cheaply (JPEG, by 1/2, 1/4 or 1/8) may return one whose longer side
+ * is still at least minSide. loadInfo, when given, holds the full size. */
+KX_EXPORT KxResult KxImgFmt_LoadImageReduced(const char* fileName, int32_t formatType, int32_t minSide,
+                                             KxImgFmtLoadInfo* loadInfo, int32_t imageType, int32_t origin,
+                                             KxImage* image);
 /* Writes a one-page file; the format follows the suffix when formatType is 0.
  * An existing file is replaced only when the new one is complete. */
 KX_EXPORT KxResult KxImgFmt_SaveImage(KxImage image, int32_t formatType, const KxImgFmtSaveInfo* saveInfo,

@@ -40,6 +40,12 @@ public:
             return KX_E_INVALIDARG;
         return decodeAny(m_bytes.data(), m_bytes.size(), info, img);
     }
+    KxResult loadReduced(int page, KxImgFmtLoadInfo* info, ImgPtr* img, int minSide) override
+    {
+        if (page != 0)
+            return KX_E_INVALIDARG;
+        return decodeAny(m_bytes.data(), m_bytes.size(), info, img, minSide);
+    }
     // Checks the header so that a reader opens only on something readable.
     KxResult probe()
     {
@@ -182,7 +188,8 @@ bool validRequest(int32_t imageType, int32_t origin)
     return imageType >= 0 && imageType <= 6 && (origin == 0 || origin == 1);
 }
 
-KxResult loadFrom(PageSource* src, int32_t page, KxImgFmtLoadInfo* info, int32_t imageType, int32_t origin, KxImage* image)
+KxResult loadFrom(PageSource* src, int32_t page, KxImgFmtLoadInfo* info, int32_t imageType, int32_t origin, KxImage* image,
+                  int minSide = 0)
 {
     if (!src || (!info && !image) || !validRequest(imageType, origin))
         return KX_E_INVALIDARG;
@@ -195,7 +202,7 @@ KxResult loadFrom(PageSource* src, int32_t page, KxImgFmtLoadInfo* info, int32_t
             return src->load(page, li, nullptr);
         *image = nullptr;
         ImgPtr img;
-        KxResult rc = src->load(page, li, &img);
+        KxResult rc = minSide > 0 ? src->loadReduced(page, li, &img, minSide) : src->load(page, li, &img);
         if (rc != KX_OK)
             return rc;
         return deliver(std::move(img), imageType, origin, image);
@@ -338,6 +345,21 @@ KX_EXPORT KxResult KxImgFmt_LoadImage(const char* fileName, int32_t formatType, 
     if (rc != KX_OK)
         return rc;
     return loadFrom(src.get(), 0, loadInfo, imageType, origin, image);
+}
+
+KX_EXPORT KxResult KxImgFmt_LoadImageReduced(const char* fileName, int32_t formatType, int32_t minSide,
+                                             KxImgFmtLoadInfo* loadInfo, int32_t imageType, int32_t origin,
+                                             KxImage* image)
+{
+    if (image)
+        *image = nullptr;
+    if (!fileName || !image || minSide < 0 || !validRequest(imageType, origin))
+        return KX_E_INVALIDARG;
+    std::unique_ptr<PageSource> src;
+    KxResult rc = openSource(fileName, formatType, &src);
+    if (rc != KX_OK)
+        return rc;
+    return loadFrom(src.get(), 0, loadInfo, imageType, origin, image, minSide);
 }
 
 KX_EXPORT KxResult KxImgFmt_SaveImage(KxImage image, int32_t formatType, const KxImgFmtSaveInfo* saveInfo,

@@ -444,11 +444,11 @@ int32_t typeFromContent(const unsigned char* h, size_t n)
     return KX_FMT_UNKNOWN;
 }
 
-KxResult decodeAny(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img)
+KxResult decodeAny(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img, int minSide)
 {
     switch (typeFromContent(data, size)) {
     case KX_FMT_JPEG:
-        return jpegDecode(data, size, info, img);
+        return jpegDecode(data, size, info, img, minSide);
     case KX_FMT_PNG:
         return pngDecode(data, size, info, img);
     case KX_FMT_BMP:

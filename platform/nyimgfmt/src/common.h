@@ -139,6 +139,13 @@ public:
     // Fills info; with img non-null also decodes the page (types 1, 2, 4 or
     // 6, origin 1, resolution set).
     virtual KxResult load(int page, KxImgFmtLoadInfo* info, ImgPtr* img) = 0;
+    // As load, but a format that can decode a smaller picture cheaply may do
+    // so while the longer side stays at least minSide.
+    virtual KxResult loadReduced(int page, KxImgFmtLoadInfo* info, ImgPtr* img, int minSide)
+    {
+        (void)minSide;
+        return load(page, info, img);
+    }
 };
 
 class PageSink {
@@ -161,12 +168,14 @@ void fillInfo(KxImgFmtLoadInfo* info, int w, int h, int xDpi, int yDpi, int type
               uint32_t compression, int32_t formatType);
 
 // Memory decoders: info is filled first; pixels only when img is non-null.
-KxResult jpegDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img);
+// minSide > 0 allows a reduced decode whose longer side stays at least minSide;
+// info still gives the full size.
+KxResult jpegDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img, int minSide = 0);
 KxResult pngDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img);
 KxResult bmpDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img);
 KxResult pnmDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img);
 // Any single-image format found by its content.
-KxResult decodeAny(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img);
+KxResult decodeAny(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img, int minSide = 0);
 
 // Encoders. JPEG takes grey or RGB (others are converted); components gives
 // the number of channels written (1 or 3) back to the caller.

@@ -3,6 +3,7 @@
 // data is an error, never a page padded with grey.
 #include "common.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -92,7 +93,7 @@ void destTerm(j_compress_ptr cinfo)
 
 } // namespace
 
-KxResult jpegDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img)
+KxResult jpegDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* info, ImgPtr* img, int minSide)
 {
     if (size < 4)
         return KX_E_FILEDATA;
@@ -136,8 +137,23 @@ KxResult jpegDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* in
     }
     cinfo.out_color_space = grey ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_RGB);
     cinfo.dct_method = JDCT_ISLOW;
+    // A reduced page (thumbnails) is decoded at 1/2, 1/4 or 1/8 straight from
+    // the DCT coefficients, as long as its longer side stays at minSide.
+    int reduction = 1;
+    if (minSide > 0) {
+        for (int d : {8, 4, 2}) {
+            if (std::max((w + d - 1) / d, (h + d - 1) / d) >= minSide) {
+                reduction = d;
+                break;
+            }
+        }
+    }
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = unsigned(reduction);
+    jpeg_calc_output_dimensions(&cinfo);
+    const int ow = int(cinfo.output_width), oh = int(cinfo.output_height);
     Pixels px;
-    rc = newImage(w, h, grey ? KX_IMAGE_GRAY : KX_IMAGE_RGB, &out, &px);
+    rc = newImage(ow, oh, grey ? KX_IMAGE_GRAY : KX_IMAGE_RGB, &out, &px);
     if (rc != KX_OK) {
         jpeg_destroy_decompress(&cinfo);
         return rc;
@@ -145,7 +161,7 @@ KxResult jpegDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* in
     rc = KX_E_FILEDATA;
     jpeg_start_decompress(&cinfo);
     if (cmyk)
-        cmykRow.resize(size_t(w) * 4);
+        cmykRow.resize(size_t(ow) * 4);
     const bool inverted = cinfo.saw_Adobe_marker; // Adobe writes CMYK inverted
     while (cinfo.output_scanline < cinfo.output_height) {
         unsigned char* dst = px.row(int(cinfo.output_scanline));
@@ -153,7 +169,7 @@ KxResult jpegDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* in
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
             longjmp(err.jump, 1);
         if (cmyk) {
-            for (int x = 0; x < w; ++x) {
+            for (int x = 0; x < ow; ++x) {
                 int c = cmykRow[size_t(x) * 4], m = cmykRow[size_t(x) * 4 + 1], yy = cmykRow[size_t(x) * 4 + 2],
                     k = cmykRow[size_t(x) * 4 + 3];
                 if (!inverted) {
@@ -167,7 +183,7 @@ KxResult jpegDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* in
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    KxBase_SetImageDpi(out.get(), dx, dy);
+    KxBase_SetImageDpi(out.get(), dx / reduction, dy / reduction);
     *img = std::move(out);
     return KX_OK;
 }
