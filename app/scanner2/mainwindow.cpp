@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
+#include <QKeySequence>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -66,6 +67,7 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
     KxBase_CreateLock(&m_lock);
     // The version service is not wired in yet: m_versionDll stays null and
     // every report to it is skipped.
+    KxBase_SetProgramVersion(versionText(buildDateText(), GetOSName()).toUtf8().constData());
     KxBase_RegisterCrashFunc(&MainWindow::CrashFunc, this);
     {
         char logDir[512] = {0};
@@ -88,6 +90,18 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
         scr = QGuiApplication::primaryScreen();
     if (scr)
         resize(initialWindowSize(scr->geometry().size()));
+
+    // The keys people expect of a desktop program; the menus show them.
+    ui->act_open->setShortcut(QKeySequence::Open);
+    ui->act_save->setShortcut(QKeySequence::Save);
+    ui->act_saveAs->setShortcut(QKeySequence::SaveAs);
+    ui->act_closeFile->setShortcut(QKeySequence::Close);
+    ui->act_exit->setShortcut(QKeySequence::Quit);
+    ui->act_zoomIn->setShortcut(QKeySequence::ZoomIn);
+    ui->act_zoomOut->setShortcut(QKeySequence::ZoomOut);
+    ui->act_realSize->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_0));
+    ui->act_fullscreen->setShortcut(QKeySequence(Qt::Key_F11));
+    ui->act_help->setShortcut(QKeySequence::HelpContents);
 
     ui->act_clearRoller->setVisible(false);
     ui->actionact_update->setVisible(false);
