@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialog_fullscreen.h"
+#include "imagefiles.h"
 #include "ui_dialog_fullscreen.h"
 
 #include <QFont>
@@ -92,26 +93,13 @@ Dialog_FullScreen::~Dialog_FullScreen()
 
 int Dialog_FullScreen::getMultiPageCount()
 {
-    KxImgFmtReader reader = nullptr;
-    if (KxImgFmt_OpenImageReader(getStdString(m_currFilePath).c_str(), 0, &reader) != KX_OK || !reader)
-        return 0;
-    int32_t count = 0;
-    if (KxImgFmt_GetImagePageCount(reader, &count) != KX_OK)
-        count = 0;
-    KxImgFmt_CloseImageReader(reader);
-    return count;
+    return imagePageCount(m_currFilePath);
 }
 
 void Dialog_FullScreen::showImage()
 {
     if (m_currIndex != -1 && m_multiIndex != -1) {
-        KxImage image = nullptr;
-        KxImgFmtReader reader = nullptr;
-        if (KxImgFmt_OpenImageReader(getStdString(m_currFilePath).c_str(), 0, &reader) == KX_OK && reader) {
-            if (KxImgFmt_LoadImageFromReader(reader, m_multiIndex, nullptr, 0, KX_ORIGIN_TOP, &image) != KX_OK)
-                image = nullptr;
-            KxImgFmt_CloseImageReader(reader);
-        }
+        KxImage image = loadImagePage(m_currFilePath, m_multiIndex);
         if (image) {
             ui->view->addImage(image);
             KxBase_DestroyImage(image);

@@ -13,6 +13,7 @@
 
 #include "KxImgFmt.h"
 #include "dialog_imageinfo.h"
+#include "imagefiles.h"
 #include "dialog_moveto.h"
 #include "dialog_openimageindex.h"
 #include "dialog_savemessagebox.h"
@@ -53,14 +54,7 @@ int MainWindow::getMultiPageCount()
                "m_currIndex != -1 && !m_currFilePath.isEmpty()");
     if (m_currFilePath.isEmpty())
         return 0;
-    KxImgFmtReader reader = nullptr;
-    if (KxImgFmt_OpenImageReader(getStdString(m_currFilePath).c_str(), 0, &reader) != KX_OK || !reader)
-        return 0;
-    int32_t count = 0;
-    if (KxImgFmt_GetImagePageCount(reader, &count) != KX_OK)
-        count = 0;
-    KxImgFmt_CloseImageReader(reader);
-    return count;
+    return imagePageCount(m_currFilePath);
 }
 
 KxImage MainWindow::createImage()
@@ -69,16 +63,7 @@ KxImage MainWindow::createImage()
                "m_currIndex != -1 && m_multiIndex != -1");
     if (m_currIndex == -1 || m_multiIndex == -1 || m_currFilePath.isEmpty())
         return nullptr;
-    KxImgFmtReader reader = nullptr;
-    if (KxImgFmt_OpenImageReader(getStdString(m_currFilePath).c_str(), 0, &reader) != KX_OK || !reader)
-        return nullptr;
-    KxImage image = nullptr;
-    if (KxImgFmt_LoadImageFromReader(reader, m_multiIndex, nullptr, 0, KX_ORIGIN_TOP, &image) != KX_OK) {
-        KxBase_DestroyImage(image);
-        image = nullptr;
-    }
-    KxImgFmt_CloseImageReader(reader);
-    return image;
+    return loadImagePage(m_currFilePath, m_multiIndex);
 }
 
 void MainWindow::updateStatusBarPixelInfo()
