@@ -61,44 +61,40 @@ bool KxImgThumb::isBusy() const
     return m_scrollPressStatus != MouseStatus_None || m_dragState != 0 || m_dragOver || m_selecting;
 }
 
+namespace {
+
+// The layout settings are fixed once items exist: refused then (or while the
+// pointer is busy), and each must lie in its own range.
+KxResult setLayoutValue(bool refused, int& field, int value, int low, int high)
+{
+    if (refused)
+        return KX_E_REFUSED;
+    if (value < low || value > high)
+        return KX_E_INVALIDARG;
+    field = value;
+    return KX_OK;
+}
+
+} // namespace
+
 KxResult KxImgThumb::setGapSize(int size)
 {
-    if (isBusy() || !m_frontItems.empty())
-        return KX_E_REFUSED;
-    if (size < 0 || size > 40)
-        return KX_E_INVALIDARG;
-    m_gapSize = size;
-    return KX_OK;
+    return setLayoutValue(isBusy() || !m_frontItems.empty(), m_gapSize, size, 0, 40);
 }
 
 KxResult KxImgThumb::setScrollSize(int size)
 {
-    if (isBusy() || !m_frontItems.empty())
-        return KX_E_REFUSED;
-    if (size < 10 || size > 20)
-        return KX_E_INVALIDARG;
-    m_scrollSize = size;
-    return KX_OK;
+    return setLayoutValue(isBusy() || !m_frontItems.empty(), m_scrollSize, size, 10, 20);
 }
 
 KxResult KxImgThumb::setMinScrollSliderSize(int size)
 {
-    if (isBusy() || !m_frontItems.empty())
-        return KX_E_REFUSED;
-    if (size < 8 || size > 64)
-        return KX_E_INVALIDARG;
-    m_minScrollSliderSize = size;
-    return KX_OK;
+    return setLayoutValue(isBusy() || !m_frontItems.empty(), m_minScrollSliderSize, size, 8, 64);
 }
 
 KxResult KxImgThumb::setItemTextHeight(int height)
 {
-    if (isBusy() || !m_frontItems.empty())
-        return KX_E_REFUSED;
-    if (height < 0 || height > 40)
-        return KX_E_INVALIDARG;
-    m_itemTextHeight = height;
-    return KX_OK;
+    return setLayoutValue(isBusy() || !m_frontItems.empty(), m_itemTextHeight, height, 0, 40);
 }
 
 void KxImgThumb::rebuildItemImage()

@@ -188,9 +188,6 @@ private slots:
 private:
     // ---- Document list (mainwindow_documents.cpp) ----
     int startSaveMessageBox(QWidget* parent);
-    // Set while the save question was answered with a save, so a failed
-    // save keeps the edited page on screen.
-    bool m_saveAttempted = false;
     int getMultiPageCount();
     KxImage createImage();
     void updateStatusBarPixelInfo();

@@ -128,9 +128,11 @@ void MainWindow::on_currItemChanged(int index)
         if (index != -1)
             m_thumb->getItemFileName(index, next);
         if (next != m_currFilePath) {
+            bool saveTried = false;
             if (m_autoSave) {
                 setDeviceStatus(tr("Automatically save the edited the edited iamge when switching pictures. "
                                    "To cancel, uncheck the menu item: image-> automatically save"));
+                saveTried = true;
                 saveForPageSwitch();
             } else {
                 Dialog_SaveMessageBox box(this);
@@ -141,16 +143,14 @@ void MainWindow::on_currItemChanged(int index)
                         m_autoSave = true;
                         ui->act_autoSave->setChecked(true);
                     }
-                    m_saveAttempted = true;
+                    saveTried = true;
                     saveForPageSwitch();
                 }
             }
             // A save that was asked for but did not happen (a full disk, a
             // cancelled file dialog) must not throw the edits away: go back
             // to the edited page once the strip has finished this change.
-            if (m_modified && (m_autoSave || m_saveAttempted) && index != -1
-                && m_thumb->findIndex(m_currFilePath) != -1) {
-                m_saveAttempted = false;
+            if (m_modified && saveTried && index != -1 && m_thumb->findIndex(m_currFilePath) != -1) {
                 const QString keep = m_currFilePath;
                 QTimer::singleShot(0, this, [this, keep]() {
                     const int at = m_thumb->findIndex(keep);
@@ -161,7 +161,6 @@ void MainWindow::on_currItemChanged(int index)
                 updateActionStatus();
                 return;
             }
-            m_saveAttempted = false;
         }
     }
 

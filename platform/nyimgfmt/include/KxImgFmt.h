@@ -88,7 +88,8 @@ KX_EXPORT KxResult KxImgFmt_LoadImage(const char* fileName, int32_t formatType, 
                                       int32_t imageType, int32_t origin, KxImage* image);
 /* As KxImgFmt_LoadImage, for previews: a format that can decode a smaller
  * picture cheaply (JPEG, by 1/2, 1/4 or 1/8) may return one whose longer side
- * is still at least minSide. loadInfo, when given, holds the full size. */
+ * is still at least minSide (0: never reduced). loadInfo, when given, holds
+ * the full size; with image null only loadInfo is filled. */
 KX_EXPORT KxResult KxImgFmt_LoadImageReduced(const char* fileName, int32_t formatType, int32_t minSide,
                                              KxImgFmtLoadInfo* loadInfo, int32_t imageType, int32_t origin,
                                              KxImage* image);

@@ -336,15 +336,7 @@ KX_EXPORT KxResult KxImgFmt_GetImgFmtType(const char* fileName, int32_t* formatT
 KX_EXPORT KxResult KxImgFmt_LoadImage(const char* fileName, int32_t formatType, KxImgFmtLoadInfo* loadInfo,
                                       int32_t imageType, int32_t origin, KxImage* image)
 {
-    if (image)
-        *image = nullptr;
-    if (!fileName || (!image && !loadInfo) || !validRequest(imageType, origin))
-        return KX_E_INVALIDARG;
-    std::unique_ptr<PageSource> src;
-    KxResult rc = openSource(fileName, formatType, &src);
-    if (rc != KX_OK)
-        return rc;
-    return loadFrom(src.get(), 0, loadInfo, imageType, origin, image);
+    return KxImgFmt_LoadImageReduced(fileName, formatType, 0, loadInfo, imageType, origin, image);
 }
 
 KX_EXPORT KxResult KxImgFmt_LoadImageReduced(const char* fileName, int32_t formatType, int32_t minSide,
@@ -353,7 +345,7 @@ KX_EXPORT KxResult KxImgFmt_LoadImageReduced(const char* fileName, int32_t forma
 {
     if (image)
         *image = nullptr;
-    if (!fileName || !image || minSide < 0 || !validRequest(imageType, origin))
+    if (!fileName || (!image && !loadInfo) || minSide < 0 || !validRequest(imageType, origin))
         return KX_E_INVALIDARG;
     std::unique_ptr<PageSource> src;
     KxResult rc = openSource(fileName, formatType, &src);
