@@ -31,10 +31,9 @@ namespace nysane {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("KxSane", text);
-}
+// The dialogs speak the program's language: their texts are in the context
+// "KxSane" of the program's translation files, and the translators the
+// program installs on the application translate them here.
 
 bool haveWidgetsApp()
 {
@@ -158,7 +157,8 @@ public:
     SettingsDialog(KxSaneDevice dev, QWidget* parent)
         : m_dev(dev), m_dlg(parent)
     {
-        m_dlg.setWindowTitle(tr("Scanner Settings") + QStringLiteral(" - ") + fromSane(dev->entry.vendor.c_str())
+        m_dlg.setWindowTitle(QCoreApplication::translate("KxSane", "Scanner Settings") + QStringLiteral(" - ")
+                             + fromSane(dev->entry.vendor.c_str())
                              + QLatin1Char(' ') + fromSane(dev->entry.model.c_str()));
         m_dlg.setObjectName(QStringLiteral("KxSaneSettingsDialog"));
         auto* layout = new QVBoxLayout(&m_dlg);
@@ -247,9 +247,12 @@ private:
             return;
         }
         if (p.lines < 0)
-            m_sizeLabel->setText(tr("Image size: %1 pixels wide, height not known before the scan").arg(p.pixels_per_line));
+            m_sizeLabel->setText(
+                QCoreApplication::translate("KxSane", "Image size: %1 pixels wide, height not known before the scan")
+                    .arg(p.pixels_per_line));
         else
-            m_sizeLabel->setText(tr("Image size: %1 × %2 pixels").arg(p.pixels_per_line).arg(p.lines));
+            m_sizeLabel->setText(
+                QCoreApplication::translate("KxSane", "Image size: %1 × %2 pixels").arg(p.pixels_per_line).arg(p.lines));
     }
 
     QWidget* makeEditor(const OptionData& o, QWidget* parent)
@@ -379,7 +382,8 @@ private:
             if (p.width <= maxW + 0.01 && p.height <= maxH + 0.01)
                 choices.push_back({QStringLiteral("%1 (%2 × %3 mm)").arg(QLatin1String(p.label)).arg(p.width).arg(p.height),
                                    p.width, p.height});
-        choices.push_back({tr("Maximum (%1 × %2 mm)").arg(maxW).arg(maxH), maxW, maxH});
+        choices.push_back(
+            {QCoreApplication::translate("KxSane", "Maximum (%1 × %2 mm)").arg(maxW).arg(maxH), maxW, maxH});
         int current = -1;
         for (size_t i = 0; i < choices.size(); ++i) {
             combo->addItem(choices[i].label);
@@ -387,7 +391,7 @@ private:
                 && std::fabs(v[2] - (minX + choices[i].w)) < 0.5 && std::fabs(v[3] - (minY + choices[i].h)) < 0.5)
                 current = (int)i;
         }
-        combo->addItem(tr("Custom"));
+        combo->addItem(QCoreApplication::translate("KxSane", "Custom"));
         combo->setCurrentIndex(current < 0 ? combo->count() - 1 : current);
         std::string cornerNames[4];
         SANE_Value_Type cornerTypes[4];
@@ -415,7 +419,7 @@ private:
             }
             scheduleRebuild();
         });
-        form->addRow(tr("Page size:"), combo);
+        form->addRow(QCoreApplication::translate("KxSane", "Page size:"), combo);
     }
 
     void build()
@@ -429,7 +433,7 @@ private:
 
         auto* content = new QWidget;
         auto* layout = new QVBoxLayout(content);
-        auto* commonBox = new QGroupBox(tr("Scan settings"), content);
+        auto* commonBox = new QGroupBox(QCoreApplication::translate("KxSane", "Scan settings"), content);
         auto* commonForm = new QFormLayout(commonBox);
         layout->addWidget(commonBox);
 
@@ -466,7 +470,7 @@ private:
         // Everything else, by the backend's groups, behind a toggle.
         auto* toggle = new QToolButton(content);
         toggle->setObjectName(QStringLiteral("advanced"));
-        toggle->setText(tr("Advanced settings"));
+        toggle->setText(QCoreApplication::translate("KxSane", "Advanced settings"));
         toggle->setCheckable(true);
         toggle->setChecked(m_advancedShown);
         toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -485,7 +489,7 @@ private:
 
         QGroupBox* group = nullptr;
         QFormLayout* groupForm = nullptr;
-        QString groupTitle = tr("Other");
+        QString groupTitle = QCoreApplication::translate("KxSane", "Other");
         for (const OptionData& o : all) {
             if (o.type == SANE_TYPE_GROUP) {
                 groupTitle = o.title;
@@ -530,9 +534,9 @@ int runDeviceChoiceDialog(const std::vector<DeviceEntry>& devices, void* parent)
     }
     QDialog dlg(static_cast<QWidget*>(parent));
     dlg.setObjectName(QStringLiteral("KxSaneDeviceDialog"));
-    dlg.setWindowTitle(tr("Select Scanner"));
+    dlg.setWindowTitle(QCoreApplication::translate("KxSane", "Select Scanner"));
     auto* layout = new QVBoxLayout(&dlg);
-    layout->addWidget(new QLabel(tr("Choose the scanner to use:"), &dlg));
+    layout->addWidget(new QLabel(QCoreApplication::translate("KxSane", "Choose the scanner to use:"), &dlg));
     auto* list = new QListWidget(&dlg);
     list->setObjectName(QStringLiteral("devices"));
     for (const DeviceEntry& d : devices) {
