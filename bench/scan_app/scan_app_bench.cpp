@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Scanning through the program: five feeder batches of ten A4 colour pages
-// at 300 dpi go into the page cache through the real scan command of an
-// offscreen main window (the first batch started by the command, the others
-// by answering Yes to "continue scanning"). Prints pages per second and how
+// Scanning through the program: feeder batches of ten A4 colour pages go
+// into the page cache through the real scan command of an offscreen main
+// window (the first batch started by the command, the others by answering
+// Yes to "continue scanning"), at 300 dpi (five batches) and at 600 dpi (two
+// batches: a page is four times the pixels). Prints pages per second and how
 // long the interface thread was kept from its event loop, then times
 // `scanimage --batch --format=pnm` + `cjpeg -quality 100` on the same
-// virtual scanner and prints the ratio.
+// virtual scanner and prints the ratio, for each resolution.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -32,8 +33,10 @@
 
 namespace {
 
-const int kBatches = 5;
 const int kPagesPerBatch = 10; // the virtual feeder holds ten sheets
+// Set for each resolution in turn.
+int kBatches = 5;
+QString kDpi = QStringLiteral("300");
 
 struct Gaps {
     QElapsedTimer clock;
@@ -53,6 +56,9 @@ struct Gaps {
         getrusage(RUSAGE_THREAD, &u);
         return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
     }
+    // The most the interface thread ran between two ticks: the part of a gap
+    // that is its own work rather than a wait for a core.
+    qint64 worstCpu = 0;
     void tick()
     {
         const qint64 now = clock.nsecsElapsed() / 1000;
@@ -60,6 +66,7 @@ struct Gaps {
         if (last >= 0) {
             values.push_back(now - last);
             ends.push_back(now);
+            worstCpu = std::max(worstCpu, cpu - lastCpu);
             if (now - last > 50000)
                 long_.push_back({now, now - last, cpu - lastCpu});
         }
@@ -113,7 +120,7 @@ public:
         const bool configured = KxSane_SetDeviceOption(dev, "source", "Automatic Document Feeder") == KX_OK
             && KxSane_SetDeviceOption(dev, "mode", "Color") == KX_OK
             && KxSane_SetDeviceOption(dev, "depth", "8") == KX_OK
-            && KxSane_SetDeviceOption(dev, "resolution", "300") == KX_OK
+            && KxSane_SetDeviceOption(dev, "resolution", kDpi.toLatin1().constData()) == KX_OK
             && KxSane_SetDeviceOption(dev, "br-x", "210") == KX_OK
             && KxSane_SetDeviceOption(dev, "br-y", "297") == KX_OK;
         if (!configured) {
@@ -200,6 +207,9 @@ public:
                         "median %.1f ms, %zu ticks)\n",
                         worst / 1000.0, p99 / 1000.0, median / 1000.0, v.size());
             m_worstGapMs = std::max(m_worstGapMs, worst / 1000.0);
+            m_worstCpuMs = std::max(m_worstCpuMs, gaps.worstCpu / 1000.0);
+            std::printf("interface thread: at most %.1f ms of its own work between two ticks\n",
+                        gaps.worstCpu / 1000.0);
         }
         std::printf("after the scan, selecting the last page blocked the interface thread for %.1f ms\n",
                     selection / 1000.0);
@@ -214,6 +224,7 @@ public:
     }
 
     double m_worstGapMs = -1;
+    double m_worstCpuMs = -1;
 
 private:
     // What the viewer costs the interface thread for one A4 page: showing a
@@ -256,7 +267,7 @@ static double runReference(const QString& work)
         // scanimage ends a feeder batch with a non-zero status when the
         // feeder runs empty; the files tell what it did.
         run("scanimage", {"-d", "test:0", "--source", "Automatic Document Feeder", "--mode", "Color", "--depth", "8",
-                          "--resolution", "300", "-x", "210", "-y", "297", "--format=pnm",
+                          "--resolution", kDpi, "-x", "210", "-y", "297", "--format=pnm",
                           QString("--batch=%1/b%2-%d.pnm").arg(dir).arg(b)});
         for (const QString& pnm : filesIn(dir, "*.pnm")) {
             const QString in = dir + "/" + pnm;
@@ -293,32 +304,49 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    std::printf("%d feeder batches of %d A4 colour pages at 300 dpi into the page cache (JPEG quality 100)\n",
-                kBatches, kPagesPerBatch);
-    // Two rounds, alternating, so that other work on the machine weighs on
-    // both sides alike; the better run of each side counts.
-    ScanAppBench bench;
-    double ours = -1, peer = -1;
-    for (int round = 1; round <= 2; ++round) {
-        std::printf("-- round %d, load average %s\n", round, qPrintable(loadAverage()));
-        const double p = runReference(work);
-        if (p > 0)
-            std::printf("scanimage + cjpeg: %.2f pages/s\n", p);
-        std::printf("   load average %s\n", qPrintable(loadAverage()));
-        const double o = bench.runProgram();
-        if (o > 0)
-            std::printf("program:           %.2f pages/s\n", o);
-        if (p < 0 || o < 0) {
-            std::printf("a run failed; no ratio\n");
-            return 1;
+    // Resolutions to run: all by default, or those named after the folder.
+    QStringList resolutions;
+    for (int i = 2; i < argc; ++i)
+        resolutions << QString::fromLatin1(argv[i]);
+    if (resolutions.isEmpty())
+        resolutions << "300" << "600";
+    int failed = 0;
+    for (const QString& dpi : resolutions) {
+        kDpi = dpi;
+        kBatches = dpi.toInt() >= 600 ? 2 : 5;
+        std::printf("== %d feeder batches of %d A4 colour pages at %s dpi into the page cache (JPEG quality 100)\n",
+                    kBatches, kPagesPerBatch, qPrintable(kDpi));
+        // Two rounds, alternating, so that other work on the machine weighs
+        // on both sides alike; the better run of each side counts.
+        ScanAppBench bench;
+        double ours = -1, peer = -1;
+        bool ok = true;
+        for (int round = 1; ok && round <= 2; ++round) {
+            std::printf("-- round %d, load average %s\n", round, qPrintable(loadAverage()));
+            const double p = runReference(work);
+            if (p > 0)
+                std::printf("scanimage + cjpeg: %.2f pages/s\n", p);
+            std::printf("   load average %s\n", qPrintable(loadAverage()));
+            const double o = bench.runProgram();
+            if (o > 0)
+                std::printf("program:           %.2f pages/s\n", o);
+            if (p < 0 || o < 0) {
+                std::printf("a run failed; no ratio\n");
+                ok = false;
+                ++failed;
+            }
+            peer = std::max(peer, p);
+            ours = std::max(ours, o);
         }
-        peer = std::max(peer, p);
-        ours = std::max(ours, o);
+        if (!ok)
+            continue;
+        std::printf("-- %s dpi, best of two: program %.2f pages/s, scanimage + cjpeg %.2f pages/s\n", qPrintable(kDpi),
+                    ours, peer);
+        std::printf("%s dpi ratio (program / scanimage + cjpeg): %.2f (goal >= 0.90)\n", qPrintable(kDpi),
+                    ours / peer);
+        std::printf("%s dpi longest interface-thread block during the scans of both rounds: %.1f ms, of which at "
+                    "most %.1f ms its own work (goal <= 50 ms)\n",
+                    qPrintable(kDpi), bench.m_worstGapMs, bench.m_worstCpuMs);
     }
-    std::printf("-- best of two: program %.2f pages/s, scanimage + cjpeg %.2f pages/s\n", ours, peer);
-    const double ratio = ours / peer;
-    std::printf("ratio (program / scanimage + cjpeg): %.2f (goal >= 0.90)\n", ratio);
-    std::printf("longest interface-thread block during the scans of both rounds: %.1f ms (goal <= 50 ms)\n",
-                bench.m_worstGapMs);
-    return 0;
+    return failed ? 1 : 0;
 }
