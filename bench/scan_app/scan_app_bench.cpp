@@ -56,9 +56,9 @@ struct Gaps {
         getrusage(RUSAGE_THREAD, &u);
         return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000000 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
     }
-    // The most the interface thread ran between two ticks: the part of a gap
-    // that is its own work rather than a wait for a core.
-    qint64 worstCpu = 0;
+    // How long the interface thread ran in each gap: the part of a gap that
+    // is its own work rather than a wait for a core.
+    std::vector<qint64> cpus;
     void tick()
     {
         const qint64 now = clock.nsecsElapsed() / 1000;
@@ -66,7 +66,7 @@ struct Gaps {
         if (last >= 0) {
             values.push_back(now - last);
             ends.push_back(now);
-            worstCpu = std::max(worstCpu, cpu - lastCpu);
+            cpus.push_back(cpu - lastCpu);
             if (now - last > 50000)
                 long_.push_back({now, now - last, cpu - lastCpu});
         }
@@ -190,12 +190,15 @@ public:
         // of the last page, reported on its own.
         std::vector<qint64> v;
         qint64 selection = 0;
+        qint64 worstCpu = 0;
         {
             for (size_t i = 0; i < gaps.values.size(); ++i) {
-                if (gaps.ends[i] <= lastAnswerUs)
+                if (gaps.ends[i] <= lastAnswerUs) {
                     v.push_back(gaps.values[i]);
-                else
+                    worstCpu = std::max(worstCpu, gaps.cpus[i]);
+                } else
                     selection = std::max(selection, gaps.values[i]);
+                }
             }
         }
         std::sort(v.begin(), v.end());
@@ -207,9 +210,9 @@ public:
                         "median %.1f ms, %zu ticks)\n",
                         worst / 1000.0, p99 / 1000.0, median / 1000.0, v.size());
             m_worstGapMs = std::max(m_worstGapMs, worst / 1000.0);
-            m_worstCpuMs = std::max(m_worstCpuMs, gaps.worstCpu / 1000.0);
-            std::printf("interface thread: at most %.1f ms of its own work between two ticks\n",
-                        gaps.worstCpu / 1000.0);
+            m_worstCpuMs = std::max(m_worstCpuMs, worstCpu / 1000.0);
+            std::printf("interface thread during the scan: at most %.1f ms of its own work between two ticks\n",
+                        worstCpu / 1000.0);
         }
         std::printf("after the scan, selecting the last page blocked the interface thread for %.1f ms\n",
                     selection / 1000.0);
