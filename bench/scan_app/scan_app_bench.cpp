@@ -196,7 +196,7 @@ public:
                 if (gaps.ends[i] <= lastAnswerUs) {
                     v.push_back(gaps.values[i]);
                     worstCpu = std::max(worstCpu, gaps.cpus[i]);
-                } else
+                } else {
                     selection = std::max(selection, gaps.values[i]);
                 }
             }
