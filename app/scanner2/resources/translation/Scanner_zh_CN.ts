@@ -925,4 +925,51 @@ The scan was stopped; the pages in the list are kept.</source>
         <translation>缩放</translation>
     </message>
 </context>
+<context>
+    <name>KxSane</name>
+    <message>
+        <source>Scanner Settings</source>
+        <translation>扫描仪设置</translation>
+    </message>
+    <message>
+        <source>Image size: %1 pixels wide, height not known before the scan</source>
+        <translation>图像尺寸：宽 %1 像素，高度在扫描前未知</translation>
+    </message>
+    <message>
+        <source>Image size: %1 × %2 pixels</source>
+        <translation>图像尺寸：%1 × %2 像素</translation>
+    </message>
+    <message>
+        <source>Maximum (%1 × %2 mm)</source>
+        <translation>最大 (%1 × %2 毫米)</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <source>Page size:</source>
+        <translation>纸张尺寸：</translation>
+    </message>
+    <message>
+        <source>Scan settings</source>
+        <translation>扫描设置</translation>
+    </message>
+    <message>
+        <source>Advanced settings</source>
+        <translation>高级设置</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>其他</translation>
+    </message>
+    <message>
+        <source>Select Scanner</source>
+        <translation>选择扫描仪</translation>
+    </message>
+    <message>
+        <source>Choose the scanner to use:</source>
+        <translation>请选择要使用的扫描仪：</translation>
+    </message>
+</context>
 </TS>

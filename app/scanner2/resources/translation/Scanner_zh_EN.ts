@@ -4,15 +4,15 @@
     <name>DeviceUser</name>
     <message>
         <source>Prompt</source>
-        <translation type="unfinished" />
+        <translation>Notice</translation>
     </message>
     <message>
         <source>Scanner not found!</source>
-        <translation type="unfinished" />
+        <translation>No scanner was found.</translation>
     </message>
     <message>
         <source>Select log file path</source>
-        <translation type="unfinished" />
+        <translation>Choose where to save the log</translation>
     </message>
 </context>
 <context>
@@ -23,7 +23,7 @@
     </message>
     <message>
         <source>Exit fullscreen</source>
-        <translation type="unfinished" />
+        <translation>Exit full screen</translation>
     </message>
 </context>
 <context>
@@ -34,7 +34,7 @@
     </message>
     <message>
         <source>ok</source>
-        <translation type="unfinished" />
+        <translation>OK</translation>
     </message>
     <message>
         <source>File</source>
@@ -50,7 +50,7 @@
     </message>
     <message>
         <source>Mono</source>
-        <translation type="unfinished" />
+        <translation>Black and white</translation>
     </message>
     <message>
         <source>Gray</source>
@@ -65,7 +65,7 @@
     <name>Dialog_InsertIndex</name>
     <message>
         <source>Insert index selection</source>
-        <translation type="unfinished" />
+        <translation>Insert position</translation>
     </message>
     <message>
         <source>Insert location</source>
@@ -89,22 +89,22 @@
     </message>
     <message>
         <source>ok</source>
-        <translation type="unfinished" />
+        <translation>OK</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation type="unfinished" />
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
     <name>Dialog_MoveTo</name>
     <message>
         <source>move to</source>
-        <translation type="unfinished" />
+        <translation>Move to</translation>
     </message>
     <message>
         <source>target index: </source>
-        <translation type="unfinished" />
+        <translation>Move to position: </translation>
     </message>
     <message>
         <source>OK</source>
@@ -119,19 +119,19 @@
     <name>Dialog_OpenImageIndex</name>
     <message>
         <source>Open Page</source>
-        <translation type="unfinished" />
+        <translation>Jump to</translation>
     </message>
     <message>
         <source>pageIndex:</source>
-        <translation type="unfinished" />
+        <translation>Item number:</translation>
     </message>
     <message>
         <source>ok</source>
-        <translation type="unfinished" />
+        <translation>OK</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation type="unfinished" />
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -142,7 +142,7 @@
     </message>
     <message>
         <source>Compression Option</source>
-        <translation type="unfinished" />
+        <translation>Compression options</translation>
     </message>
     <message>
         <source>Use subfolder based on current date</source>
@@ -162,11 +162,11 @@ Do you want to replace it?</source>
     <name>Dialog_SaveMessageBox</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished" />
+        <translation>Save changes</translation>
     </message>
     <message>
         <source>modified, save it?</source>
-        <translation type="unfinished" />
+        <translation>This page has been modified. Save it?</translation>
     </message>
     <message>
         <source>Yes</source>
@@ -174,7 +174,7 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>save, do not remind again</source>
-        <translation type="unfinished" />
+        <translation>Save, and don't ask again</translation>
     </message>
     <message>
         <source>No</source>
@@ -189,7 +189,7 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>Compression for black&amp;white picture</source>
-        <translation type="unfinished" />
+        <translation>Compression for black-and-white pictures</translation>
     </message>
     <message>
         <source>None</source>
@@ -205,7 +205,7 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>Compression for color picture</source>
-        <translation type="unfinished" />
+        <translation>Compression for colour and grey pictures</translation>
     </message>
     <message>
         <source>JPEG</source>
@@ -228,31 +228,31 @@ Do you want to replace it?</source>
     <name>KxImgThumb</name>
     <message>
         <source>tips</source>
-        <translation type="unfinished" />
+        <translation>Note</translation>
     </message>
     <message>
         <source>unsupported file format</source>
-        <translation type="unfinished" />
+        <translation>This file format is not supported.</translation>
     </message>
     <message>
         <source>file have been loaded</source>
-        <translation type="unfinished" />
+        <translation>This file is already in the list.</translation>
     </message>
     <message>
         <source>file have been loaded, do you want to move to end?</source>
-        <translation type="unfinished" />
+        <translation>This file is already in the list. Move it to the end?</translation>
     </message>
     <message>
         <source>file have been loaded, do you want to move to specified location?</source>
-        <translation type="unfinished" />
+        <translation>This file is already in the list. Move it to the chosen position?</translation>
     </message>
     <message>
         <source>some files have been loaded, do you want to move to end?</source>
-        <translation type="unfinished" />
+        <translation>Some of these files are already in the list. Move them to the end?</translation>
     </message>
     <message>
         <source>some files have been loaded, do you want to move to specified location?</source>
-        <translation type="unfinished" />
+        <translation>Some of these files are already in the list. Move them to the chosen position?</translation>
     </message>
     <message>
         <source>Question</source>
@@ -375,15 +375,15 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>act_fullscreen</source>
-        <translation>Fullscreen display</translation>
+        <translation>Full screen</translation>
     </message>
     <message>
         <source>act_fitWindowSize</source>
-        <translation>Fit view box size</translation>
+        <translation>Fit to window</translation>
     </message>
     <message>
         <source>act_fitWindowWidth</source>
-        <translation>Fit view box width</translation>
+        <translation>Fit to width</translation>
     </message>
     <message>
         <source>act_realSize</source>
@@ -399,7 +399,7 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>act_toolBar</source>
-        <translation>ToolBar</translation>
+        <translation>Tool bar</translation>
     </message>
     <message>
         <source>act_statusBar</source>
@@ -503,7 +503,7 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>act_driver_log</source>
-        <translation>Export drive log...</translation>
+        <translation>Export driver log...</translation>
     </message>
     <message>
         <source>act_clrCache</source>
@@ -539,7 +539,7 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>Please go to 'Menu Bar -&gt;Scan' to select a device</source>
-        <translation type="unfinished" />
+        <translation>No scanner open: choose one with Scan &gt; Select device source...</translation>
     </message>
     <message>
         <source>auto save</source>
@@ -547,7 +547,7 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>when switching pictures, save the edited pictures directly without reminding</source>
-        <translation type="unfinished" />
+        <translation>When you move to another page, save the edited page without asking</translation>
     </message>
     <message>
         <source>Grid</source>
@@ -568,7 +568,8 @@ Do you want to replace it?</source>
     <message>
         <source>Device is Running!
 Please finish scanning first.</source>
-        <translation type="unfinished" />
+        <translation>A scan is running.
+Please stop it or let it finish first.</translation>
     </message>
     <message>
         <source>Question</source>
@@ -577,55 +578,56 @@ Please finish scanning first.</source>
     <message>
         <source>There are pictures that have not been saved.
 Are you sure to close?</source>
-        <translation type="unfinished" />
+        <translation>Some pages have not been saved.
+Quit anyway?</translation>
     </message>
     <message>
         <source>tips</source>
-        <translation type="unfinished" />
+        <translation>Note</translation>
     </message>
     <message>
         <source>Are you sure to close?</source>
-        <translation type="unfinished" />
+        <translation>Do you want to quit?</translation>
     </message>
     <message>
         <source>toolBar displayed</source>
-        <translation type="unfinished" />
+        <translation>Tool bar shown</translation>
     </message>
     <message>
         <source>toolBar hidden</source>
-        <translation type="unfinished" />
+        <translation>Tool bar hidden</translation>
     </message>
     <message>
         <source>statusBar displayed</source>
-        <translation type="unfinished" />
+        <translation>Status bar shown</translation>
     </message>
     <message>
         <source>statusBar hidden</source>
-        <translation type="unfinished" />
+        <translation>Status bar hidden</translation>
     </message>
     <message>
         <source>thumbnailBar enabled</source>
-        <translation type="unfinished" />
+        <translation>Thumbnail bar shown</translation>
     </message>
     <message>
         <source>thumbnailBar hidden</source>
-        <translation type="unfinished" />
+        <translation>Thumbnail bar hidden</translation>
     </message>
     <message>
         <source>colorInfo enabled</source>
-        <translation type="unfinished" />
+        <translation>Colour information on</translation>
     </message>
     <message>
         <source>colorInfo disenabled</source>
-        <translation type="unfinished" />
+        <translation>Colour information off</translation>
     </message>
     <message>
         <source>enabling automatic saving</source>
-        <translation type="unfinished" />
+        <translation>Auto save on</translation>
     </message>
     <message>
         <source>cancel auto save</source>
-        <translation type="unfinished" />
+        <translation>Auto save off</translation>
     </message>
     <message>
         <source>Error</source>
@@ -633,7 +635,7 @@ Are you sure to close?</source>
     </message>
     <message>
         <source>Document missing! It would be deleted or renamed.</source>
-        <translation type="unfinished" />
+        <translation>The manual is missing. It may have been deleted or renamed.</translation>
     </message>
     <message>
         <source>About</source>
@@ -685,11 +687,11 @@ Are you sure to close?</source>
     </message>
     <message>
         <source>Ocr init failed</source>
-        <translation type="unfinished" />
+        <translation>Text recognition could not start</translation>
     </message>
     <message>
         <source>Ocr failed</source>
-        <translation type="unfinished" />
+        <translation>Text recognition failed</translation>
     </message>
     <message>
         <source>Failed</source>
@@ -697,23 +699,23 @@ Are you sure to close?</source>
     </message>
     <message>
         <source>save image doc failed: </source>
-        <translation type="unfinished" />
+        <translation>Saving failed: </translation>
     </message>
     <message>
         <source>find savePath in thumbnail</source>
-        <translation type="unfinished" />
+        <translation>That file is open in the list. Please choose another name.</translation>
     </message>
     <message>
         <source>save succeed</source>
-        <translation type="unfinished" />
+        <translation>Saved.</translation>
     </message>
     <message>
         <source>Automatically save the edited the edited iamge when switching pictures. To cancel, uncheck the menu item: image-&gt; automatically save</source>
-        <translation type="unfinished" />
+        <translation>The edited page was saved automatically. To stop this, uncheck File &gt; Auto save.</translation>
     </message>
     <message>
         <source>file lost, remove it?</source>
-        <translation type="unfinished" />
+        <translation>This file no longer exists. Remove it from the list?</translation>
     </message>
     <message>
         <source>Open images</source>
@@ -725,11 +727,11 @@ Are you sure to close?</source>
     </message>
     <message>
         <source>modified, save it?</source>
-        <translation type="unfinished" />
+        <translation>This page has been modified. Save it?</translation>
     </message>
     <message>
         <source>Are you sure to delete selected file?</source>
-        <translation type="unfinished" />
+        <translation>Delete the selected files?</translation>
     </message>
     <message>
         <source>File name</source>
@@ -773,7 +775,7 @@ Are you sure to close?</source>
     </message>
     <message>
         <source>depth</source>
-        <translation type="unfinished" />
+        <translation>Depth</translation>
     </message>
     <message>
         <source>Color model</source>
@@ -797,52 +799,53 @@ Are you sure to close?</source>
     </message>
     <message>
         <source>Prompt</source>
-        <translation type="unfinished" />
+        <translation>Notice</translation>
     </message>
     <message>
         <source>Device is offline</source>
-        <translation type="unfinished" />
+        <translation>The scanner is offline.</translation>
     </message>
     <message>
         <source>Open failed</source>
-        <translation type="unfinished" />
+        <translation>The scanner could not be opened.</translation>
     </message>
     <message>
         <source>The Device has reached roller life</source>
-        <translation type="unfinished" />
+        <translation>The scanner's feed roller has reached the end of its rated life.</translation>
     </message>
     <message>
         <source>cache path folder limit:%1</source>
-        <translation type="unfinished" />
+        <translation>Cannot write to the page cache folder %1</translation>
     </message>
     <message>
         <source>aquireinto folder limit:%1</source>
-        <translation type="unfinished" />
+        <translation>Cannot write to the scan folder %1</translation>
     </message>
     <message>
         <source>error</source>
-        <translation type="unfinished" />
+        <translation>Error</translation>
     </message>
     <message>
         <source>Detected that there is less than 1GB of disk space. Do you want to continue?</source>
-        <translation type="unfinished" />
+        <translation>Less than 1 GB of disk space is left. Continue anyway?</translation>
     </message>
     <message>
         <source>Already exist images in image list.
 Do you want to clear?</source>
-        <translation type="unfinished" />
+        <translation>The list already holds images.
+Do you want to clear it first?</translation>
     </message>
     <message>
         <source>Clear, then start scan</source>
-        <translation type="unfinished" />
+        <translation>Clear the list and scan</translation>
     </message>
     <message>
         <source>Do NOT clear, then start scan</source>
-        <translation type="unfinished" />
+        <translation>Keep the list and scan</translation>
     </message>
     <message>
         <source>cancel</source>
-        <translation type="unfinished" />
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>%1 scanned page(s) could not be written to the folder %2: %3
@@ -855,7 +858,7 @@ The scan was stopped; the pages in the list are kept.</source>
     </message>
     <message>
         <source>This scan is complete. Do you want to continue scanning?</source>
-        <translation type="unfinished" />
+        <translation>The scan is complete. Scan more pages?</translation>
     </message>
 </context>
 <context>
@@ -905,19 +908,66 @@ The scan was stopped; the pages in the list are kept.</source>
     <name>Widget_StatusBar</name>
     <message>
         <source>page</source>
-        <translation type="unfinished" />
+        <translation>Page</translation>
     </message>
     <message>
         <source>size</source>
-        <translation type="unfinished" />
+        <translation>Size</translation>
     </message>
     <message>
         <source>mousePos</source>
-        <translation type="unfinished" />
+        <translation>Position</translation>
     </message>
     <message>
         <source>zoom</source>
-        <translation type="unfinished" />
+        <translation>Zoom</translation>
+    </message>
+</context>
+<context>
+    <name>KxSane</name>
+    <message>
+        <source>Scanner Settings</source>
+        <translation>Scanner Settings</translation>
+    </message>
+    <message>
+        <source>Image size: %1 pixels wide, height not known before the scan</source>
+        <translation>Image size: %1 pixels wide, height not known before the scan</translation>
+    </message>
+    <message>
+        <source>Image size: %1 × %2 pixels</source>
+        <translation>Image size: %1 × %2 pixels</translation>
+    </message>
+    <message>
+        <source>Maximum (%1 × %2 mm)</source>
+        <translation>Maximum (%1 × %2 mm)</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Page size:</source>
+        <translation>Page size:</translation>
+    </message>
+    <message>
+        <source>Scan settings</source>
+        <translation>Scan settings</translation>
+    </message>
+    <message>
+        <source>Advanced settings</source>
+        <translation>Advanced settings</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>Select Scanner</source>
+        <translation>Select Scanner</translation>
+    </message>
+    <message>
+        <source>Choose the scanner to use:</source>
+        <translation>Choose the scanner to use:</translation>
     </message>
 </context>
 </TS>
