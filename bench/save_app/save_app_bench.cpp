@@ -186,7 +186,7 @@ int main(int argc, char** argv)
                 fd->setDirectory(work + "/out");
                 fd->selectFile(QStringLiteral("page"));
                 acceptedAt = clock.nsecsElapsed() / 1000;
-                fd->accept();
+                QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);
             }
         });
         ticker.start();

@@ -139,7 +139,10 @@ private slots:
         QVERIFY(bar.size() > 18);
         QCOMPARE(w.ui->toolBar->widgetForAction(bar.at(18)), static_cast<QWidget*>(w.m_multiPageLineEdit));
         QCOMPARE(bar.at(19), w.ui->act_nextPage);
-        QCOMPARE(bar.last(), w.ui->act_help);
+        // The stop action follows help, so that every entry above keeps its place.
+        QCOMPARE(bar.at(bar.size() - 3), w.ui->act_help);
+        QVERIFY(bar.at(bar.size() - 2)->isSeparator());
+        QCOMPARE(bar.last()->objectName(), QStringLiteral("act_stopScan"));
         // Hidden entries stay hidden; the labels come from the translation.
         QVERIFY(!w.ui->act_consume->isVisible());
         QVERIFY(!w.ui->act_clearRoller->isVisible());
@@ -189,7 +192,7 @@ private slots:
             QVERIFY2(!label.isEmpty() && label != n, qPrintable(n + " has no label in " + file));
             ++checked;
         }
-        QCOMPARE(checked, 57 + 10);
+        QCOMPARE(checked, 57 + 10 + 1); // the last one: act_stopScan
         QVERIFY(QFile::exists(":translation/qt_zh_CN.qm"));
     }
 
@@ -295,19 +298,22 @@ private slots:
                {"act_signIn"});
 
         // A scan run: everything that changes the list or scans is blocked;
-        // looking at the page is not.
+        // looking at the page is not, and the Scan menu stays open for the
+        // stop action.
         w.m_isScanning = true;
         w.updateActionStatus();
         expect(enabledStates(w),
                {"act_saveAs", "act_zoomIn", "act_zoomOut", "act_realSize", "act_90Left", "act_driver_log",
-                "act_signOut"},
+                "act_signOut", "menu_scan", "act_stopScan"},
                {"act_open", "act_insert", "act_save", "act_Export", "act_closeAll", "act_deleteFile", "act_closeFile",
                 "m_act_moveTo", "act_imageInfo", "act_previous", "act_first", "act_openPageNum", "act_fullscreen",
-                "menu_Rotate", "menu_scan", "act_acquire", "m_act_acquireInto2", "act_device_log", "strip drops",
-                "m_acquireIntoCfg"});
+                "menu_Rotate", "act_selectDevice", "act_acquire", "m_act_acquireInto2", "act_device_log",
+                "strip drops", "m_acquireIntoCfg"});
         w.m_isScanning = false;
         w.updateActionStatus();
-        expect(enabledStates(w), {"act_open", "menu_scan", "act_acquire", "strip drops", "m_acquireIntoCfg"}, {});
+        expect(enabledStates(w), {"act_open", "menu_scan", "act_selectDevice", "act_acquire", "strip drops",
+                                  "m_acquireIntoCfg"},
+               {"act_stopScan"});
 
         w.m_devUser = nullptr;
         w.updateActionStatus();

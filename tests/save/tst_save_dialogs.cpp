@@ -241,7 +241,9 @@ private slots:
         Dialog_SaveAs dlg(true);
         auto edit = dlg.fileDialog()->findChild<QLineEdit*>("fileNameEdit");
         QVERIFY(edit && edit->validator());
-        const QString bad = "\\/:*?\"<>|";
+        // A "/" is a folder part: it goes through, and the dialog goes to
+        // that folder or refuses it with a message (tested with the window).
+        const QString bad = "\\:*?\"<>|";
         for (QChar c : bad) {
             QString text = QString("ab") + c;
             int pos = 0;
@@ -253,7 +255,7 @@ private slots:
         // Typing skips the refused characters.
         edit->clear();
         QTest::keyClicks(edit, "a/b:c");
-        QCOMPARE(edit->text(), QString("abc"));
+        QCOMPARE(edit->text(), QString("a/bc"));
     }
 
     void storedSuffixSelectsFilter_data()

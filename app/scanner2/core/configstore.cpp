@@ -183,3 +183,24 @@ void deleteOverdueLogFilesIn(const QString& dir)
             KxBase_DeleteFile(getStdString(fi.absoluteFilePath()).c_str());
     }
 }
+
+QString dialogStartFolder(const char* key)
+{
+    const QString last = getCfgValue("dialogFolders", key, QString());
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    char docs[kPathSize] = {0};
+    KxBase_GetDocumentsPath(docs, kPathSize);
+    QString folder = QString::fromUtf8(docs);
+    // A documents folder that is not there yet (a fresh account) is made,
+    // as the desktop would; failing that, the home folder.
+    if (folder.isEmpty() || (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)))
+        folder = QDir::homePath();
+    return folder;
+}
+
+void rememberDialogFolder(const char* key, const QString& folder)
+{
+    if (!folder.isEmpty())
+        saveCfgValue("dialogFolders", key, folder);
+}

@@ -52,3 +52,10 @@ bool removeCacheDirIfMarked(const QString& dir);
 // Deletes "*.log" files (suffix exactly "log") in dir that are 15 or more
 // whole days old; other files and folders are left alone.
 void deleteOverdueLogFilesIn(const QString& dir);
+
+// ---- Where file dialogs open ----
+// The folder the dialog named key (section "dialogFolders": "save", "saveAs",
+// "export") last wrote into, when it still exists; otherwise the user's
+// documents folder. Never the process's working folder.
+QString dialogStartFolder(const char* key);
+void rememberDialogFolder(const char* key, const QString& folder);

@@ -18,13 +18,27 @@ int imagePageCount(const QString& fileName)
 
 KxImage loadImagePage(const QString& fileName, int page)
 {
+    return loadImagePage(fileName, page, nullptr);
+}
+
+KxImage loadImagePage(const QString& fileName, int page, KxResult* result)
+{
+    KxResult ignored = KX_OK;
+    KxResult& rc = result ? *result : ignored;
     KxImgFmtReader reader = nullptr;
-    if (KxImgFmt_OpenImageReader(getStdString(fileName).c_str(), 0, &reader) != KX_OK || !reader)
+    rc = KxImgFmt_OpenImageReader(getStdString(fileName).c_str(), 0, &reader);
+    if (rc != KX_OK || !reader) {
+        if (rc == KX_OK)
+            rc = KX_E_FILEDATA;
         return nullptr;
+    }
     KxImage image = nullptr;
-    if (KxImgFmt_LoadImageFromReader(reader, page, nullptr, 0, KX_ORIGIN_TOP, &image) != KX_OK) {
+    rc = KxImgFmt_LoadImageFromReader(reader, page, nullptr, 0, KX_ORIGIN_TOP, &image);
+    if (rc != KX_OK || !image) {
         KxBase_DestroyImage(image);
         image = nullptr;
+        if (rc == KX_OK)
+            rc = KX_E_FILEDATA;
     }
     KxImgFmt_CloseImageReader(reader);
     return image;

@@ -11,3 +11,6 @@ int imagePageCount(const QString& fileName);
 // Page `page` (from 0) as stored, first row at the top; null on any failure.
 // The caller destroys it.
 KxImage loadImagePage(const QString& fileName, int page);
+// The same; result gets the library's code of the failure (KX_OK on success).
+// Safe on any thread.
+KxImage loadImagePage(const QString& fileName, int page, KxResult* result);

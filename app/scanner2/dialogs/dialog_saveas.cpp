@@ -44,6 +44,7 @@ Dialog_SaveAs::Dialog_SaveAs(bool isSaveAs, QWidget* parent)
     ui->setupUi(this);
     resize(586, 437);
     setWindowTitle(isSaveAs ? tr("Save As") : tr("Save"));
+    m_folderKey = isSaveAs ? "saveAs" : "save";
 
     auto fileDialog = new EmbeddedFileDialog(this);
     fileDialog->acceptCheck = [this]() { return preparePath(); };
@@ -56,11 +57,15 @@ Dialog_SaveAs::Dialog_SaveAs(bool isSaveAs, QWidget* parent)
     m_fileDialog->setSizeGripEnabled(false);
     ui->verticalLayout->insertWidget(0, m_fileDialog);
 
-    // No separators or characters the file systems we meet refuse.
-    const QRegExp nameRule(QStringLiteral("[^\\\\/:*?\"<>|]+$"), Qt::CaseSensitive, QRegExp::RegExp);
+    // No characters the file systems we meet refuse. A "/" is let through:
+    // a name typed or pasted with its folder goes to that folder (or is
+    // refused with a message), rather than being silently dropped.
+    const QRegExp nameRule(QStringLiteral("[^\\\\:*?\"<>|]+$"), Qt::CaseSensitive, QRegExp::RegExp);
     for (QLineEdit* edit : m_fileDialog->findChildren<QLineEdit*>(QStringLiteral("fileNameEdit")))
         edit->setValidator(new QRegExpValidator(nameRule, edit));
 
+    // The folder this dialog last wrote into, else the documents folder.
+    m_fileDialog->setDirectory(dialogStartFolder(m_folderKey));
     m_fileDialog->setNameFilters(saveFormatFilters());
     connect(m_fileDialog, &QFileDialog::accepted, this, &Dialog_SaveAs::on_dialog_accepted);
     connect(m_fileDialog, &QFileDialog::rejected, this, &QDialog::reject);
@@ -134,6 +139,16 @@ bool Dialog_SaveAs::preparePath()
     const int slash = file.lastIndexOf(QLatin1Char('/'));
     QString folder = file.left(slash + 1);
     const QString name = file.mid(slash + 1);
+    // A name typed with a folder part lands in that folder, which must exist.
+    if (!QFileInfo(folder).isDir()) {
+        QMessageBox::warning(this, windowTitle(),
+                             tr("The folder %1 does not exist.\nChoose an existing folder, or type the name only.")
+                                 .arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    if (name.isEmpty())
+        return false;
+    m_chosenFolder = folder;
     if (ui->cbox_subFolder->isChecked()) {
         folder += dateSubFolderName(QDateTime::currentDateTime());
         m_pendingFolder = folder;
@@ -167,6 +182,7 @@ void Dialog_SaveAs::on_dialog_accepted()
         QDir().mkpath(m_pendingFolder);
     m_savePath = m_pendingPath;
 
+    rememberDialogFolder(m_folderKey, m_chosenFolder);
     saveCfgValue("saveAs", "suffix", m_formatIndex);
     saveCfgValue("saveAs", "subFolderByTime", ui->cbox_subFolder->isChecked());
     accept();

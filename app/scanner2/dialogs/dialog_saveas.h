@@ -54,4 +54,8 @@ private:
     QString m_savePath;
     QString m_pendingPath;
     QString m_pendingFolder;
+    // Which dialog this is, for the folder it opens in next time, and the
+    // folder chosen in it.
+    const char* m_folderKey = "saveAs";
+    QString m_chosenFolder;
 };

@@ -91,18 +91,6 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
     if (scr)
         resize(initialWindowSize(scr->geometry().size()));
 
-    // The keys people expect of a desktop program; the menus show them.
-    ui->act_open->setShortcut(QKeySequence::Open);
-    ui->act_save->setShortcut(QKeySequence::Save);
-    ui->act_saveAs->setShortcut(QKeySequence::SaveAs);
-    ui->act_closeFile->setShortcut(QKeySequence::Close);
-    ui->act_exit->setShortcut(QKeySequence::Quit);
-    ui->act_zoomIn->setShortcut(QKeySequence::ZoomIn);
-    ui->act_zoomOut->setShortcut(QKeySequence::ZoomOut);
-    ui->act_realSize->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_0));
-    ui->act_fullscreen->setShortcut(QKeySequence(Qt::Key_F11));
-    ui->act_help->setShortcut(QKeySequence::HelpContents);
-
     ui->act_clearRoller->setVisible(false);
     ui->actionact_update->setVisible(false);
     ui->act_feedback->setVisible(false);
@@ -142,6 +130,7 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
 
     connect(this, &MainWindow::post_new_image, this, &MainWindow::on_post_new_image);
     connect(this, &MainWindow::preview_image, this, &MainWindow::on_preview_image);
+    buildEverydayActions(); // keys, the stop action (mainwindow_everyday.cpp)
 
     setDeviceStatus(tr("Please go to 'Menu Bar ->Scan' to select a device"));
     openStartupDevice(); // scanner manager and default device (mainwindow_scan.cpp)
@@ -435,8 +424,10 @@ void MainWindow::updateActionStatus()
     m_act_acquireInto2->setEnabled(device);
     ui->act_scannerSettings->setEnabled(device);
     ui->act_insertFromScanner->setEnabled(device);
-    ui->menu_scan->setEnabled(free);
-    ui->menu_scan->menuAction()->setEnabled(free);
+    // The Scan menu stays open while scanning: it holds the stop action.
+    ui->act_selectDevice->setEnabled(free);
+    if (m_act_stopScan)
+        m_act_stopScan->setEnabled(m_isScanning && D && !m_scanStopRequested);
     ui->act_device_log->setEnabled(A && D && free);
     ui->act_driver_log->setEnabled(A && D);
     if (m_acquireIntoCfg)
@@ -453,6 +444,9 @@ void MainWindow::updateActionStatus()
 bool MainWindow::hasUnsavedPictures()
 {
     if (m_modified)
+        return true;
+    // Scanned pages whose items were closed are still unsaved work.
+    if (unsavedScannedPagesOfRun() > 0)
         return true;
     const QString cache = Dialog_ClrCache::getCachePath();
     if (cache.isEmpty())

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "KxBase.h"
@@ -329,6 +330,55 @@ private:
     int m_lastTiffQuality = 80;
     friend class TestSaveMainWindow;
     // ---- end of saving ----
+
+    // ---- Everyday use: stopping a scan, unsaved scans, busy work ----
+private slots:
+    // Stops the running scan; the pages already received are kept.
+    void on_stopScanRequested();
+    // Every page file a scan posts: cache pages count as unsaved work.
+    void noteScannedFile(const QString& fileName);
+
+private:
+    void buildEverydayActions();
+    // Scanned pages still only in the cache among names (items are closed or
+    // deleted), and among every page written this run (the window closes).
+    int unsavedScannedPages(const QStringList& names) const;
+    int unsavedScannedPagesOfRun() const;
+    // Asks before closing names when some of them are unsaved scanned pages;
+    // true when closing may go on.
+    bool confirmCloseUnsaved(const QStringList& names);
+    // A scanned page was saved under another name: no longer unsaved.
+    void forgetUnsavedScan(const QString& fileName);
+    // The item that becomes current when the items at indexes are removed
+    // and the current one is among them: the next one left, else the one
+    // before. Empty when there is none or the current item stays.
+    QString neighbourAfterRemoving(const QList<int>& indexes) const;
+    // Makes that item current once the strip has no current item any more.
+    void selectNeighbour(const QString& name);
+    // Loads page `page` of fileName on a worker, with the viewer's copy and
+    // its reduced copy made there too; the window keeps painting meanwhile.
+    // result gets the library's code. Null when the page cannot be read.
+    class KxImgViewPage* loadPageOffThread(const QString& fileName, int page, KxResult* result);
+    // Runs save on a worker with a busy cursor, keeping the viewer's image
+    // in place until it is done; its result.
+    KxResult saveOffThread(const std::function<KxResult()>& save);
+    // The success box of a save names the file written.
+    void reportSaved(const QString& fileName);
+
+    // Shows "Scanning… N pages" while a scan runs (0 at its start).
+    void showScanProgress();
+
+    QAction* m_act_stopScan = nullptr;
+    // Pages the running scan has brought so far; whether the user stopped it.
+    int m_scanRunPages = 0;
+    bool m_scanStopRequested = false;
+    // Cache files the scans of this run wrote and that were not saved
+    // elsewhere; they count until they are gone from the cache.
+    QStringList m_unsavedScans;
+    // Counts page loads, so that a load overtaken by a newer one is dropped.
+    int m_pageLoadSerial = 0;
+    friend class TestEveryday;
+    // ---- end of everyday use ----
 
     friend class TestMainWindow;
 };

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -74,17 +76,35 @@ void MainWindow::updateStatusBarPixelInfo()
 
 bool MainWindow::loadCurrentPage()
 {
-    KxImage image = createImage();
-    if (!image) {
+    // Read and made ready for the viewer on a worker: a large page would
+    // otherwise hold the window still while it is decoded and copied.
+    KxResult result = KX_OK;
+    KxImgViewPage* page = nullptr;
+    if (m_currIndex != -1 && m_multiIndex != -1 && !m_currFilePath.isEmpty())
+        page = loadPageOffThread(m_currFilePath, m_multiIndex, &result);
+    if (!page) {
+        if (result == KX_E_REFUSED && m_currIndex != -1)
+            return true; // overtaken by a newer page, which is shown instead
         m_view->clearImage();
         m_wndStatusBar->setMousePosInfo(0, 0);
+        // Say why the page is blank, in the view and on the status line.
+        if (m_currIndex != -1 && QFileInfo(m_currFilePath).isFile()) {
+            const QString why = getLogInfo(result);
+            m_view->showMessage(tr("This page cannot be shown.\n%1").arg(why));
+            setDeviceStatus(tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(m_currFilePath), why), true);
+        }
         return false;
     }
-    m_view->addImage(image);
-    // The image-processing side bar takes its own copy of the new page here
-    // (setImage, then enableUI(false)) once it is part of the window.
+    m_view->addPage(page);
+    KxImage image = nullptr;
+    m_view->getImage(&image);
+#ifdef ORVO_HAVE_SIDEBAR
+    if (m_sideBar && image) {
+        m_sideBar->setImage(image);
+        m_sideBar->enableUI(false);
+    }
+#endif
     m_sideBarPreview = false;
-    KxBase_DestroyImage(image);
     return true;
 }
 
@@ -178,17 +198,25 @@ void MainWindow::on_currItemChanged(int index)
             m_currFilePath = path;
             m_multiPageCount = getMultiPageCount();
             m_multiIndex = 0;
-            const bool loaded = loadCurrentPage();
+            // The page a scan has just shown is this very file's: it is not
+            // read again.
+            int shownPage = -1;
+            const bool shown = m_view->shownSource(&shownPage) == path && shownPage == 0;
+            const bool loaded = shown || loadCurrentPage();
             m_modified = false;
             if (!loaded && !QFileInfo(path).isFile()) {
                 const auto answer = QMessageBox::question(this, tr("Question"), tr("file lost, remove it?"),
                                                           QMessageBox::Yes | QMessageBox::No);
                 if (answer == QMessageBox::Yes) {
-                    // The strip moves its current item and tells us again.
+                    // The strip drops its current item and tells us again;
+                    // the neighbour then takes its place.
                     const int at = m_thumb->findIndex(path);
+                    const QString neighbour = at != -1 ? neighbourAfterRemoving({at}) : QString();
                     if (at != -1)
                         m_thumb->removeItem(at, ThumbRemoveFlag_Default);
                     m_scanIntoFileList.removeAll(path);
+                    selectNeighbour(neighbour);
+                    return;
                 }
             }
         }
@@ -413,9 +441,14 @@ void MainWindow::on_act_closeFile_triggered()
         return;
     if (holdsCurrent)
         startSaveMessageBox(this);
+    // Scanned pages still only in the cache would be out of sight: ask once.
+    if (!confirmCloseUnsaved(names))
+        return;
+    const QString neighbour = neighbourAfterRemoving(indexes);
     m_thumb->removeItems(std::vector<int>(indexes.begin(), indexes.end()), ThumbRemoveFlag_Default);
     for (const QString& name : names)
         m_scanIntoFileList.removeAll(name);
+    selectNeighbour(neighbour);
 }
 
 void MainWindow::on_act_deleteFile_triggered()
@@ -429,13 +462,58 @@ void MainWindow::on_act_deleteFile_triggered()
         return;
     if (holdsCurrent)
         startSaveMessageBox(this);
-    const auto answer = QMessageBox::question(this, tr("tips"), tr("Are you sure to delete selected file?"),
-                                              QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    // One question, which says where the files go and what is unsaved.
+    QMessageBox box(QMessageBox::Question, tr("tips"), tr("Are you sure to delete selected file?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    QString details = tr("The files are moved to the trash.");
+    const int unsaved = unsavedScannedPages(names);
+    if (unsaved > 0)
+        details += QLatin1Char('\n') + tr("%n of them are scanned pages that have not been saved.", nullptr, unsaved);
+    box.setInformativeText(details);
+    if (box.exec() != QMessageBox::Yes)
         return;
-    m_thumb->removeItems(std::vector<int>(indexes.begin(), indexes.end()), ThumbRemoveFlag_DeleteFile);
-    for (const QString& name : names)
+
+    // Into the trash; what the trash refuses is deleted only after a second,
+    // explicit question, and otherwise stays where it is, item and all.
+    QList<int> gone;
+    QStringList goneNames;
+    QList<int> stuck;
+    QStringList stuckNames;
+    for (int i = 0; i < indexes.size(); ++i) {
+        const QString& name = names.at(i);
+        if (!QFileInfo::exists(name) || QFile::moveToTrash(name)) {
+            gone << indexes.at(i);
+            goneNames << name;
+        } else {
+            stuck << indexes.at(i);
+            stuckNames << name;
+        }
+    }
+    if (!stuck.isEmpty()) {
+        QStringList shown;
+        for (const QString& name : stuckNames)
+            shown << QDir::toNativeSeparators(name);
+        const auto answer = QMessageBox::warning(
+            this, tr("Warning"),
+            tr("%n file(s) cannot be moved to the trash. Delete them permanently?", nullptr, stuck.size()) + "\n\n"
+                + shown.join(QLatin1Char('\n')),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        for (int i = 0; i < stuck.size(); ++i) {
+            if (answer == QMessageBox::Yes && QFile::remove(stuckNames.at(i))) {
+                gone << stuck.at(i);
+                goneNames << stuckNames.at(i);
+            }
+        }
+    }
+    if (gone.isEmpty())
+        return;
+    const QString neighbour = neighbourAfterRemoving(gone);
+    m_thumb->removeItems(std::vector<int>(gone.begin(), gone.end()), ThumbRemoveFlag_Default);
+    for (const QString& name : goneNames) {
         m_scanIntoFileList.removeAll(name);
+        forgetUnsavedScan(name);
+    }
+    selectNeighbour(neighbour);
 }
 
 void MainWindow::on_keyDeleteDown()
@@ -447,10 +525,24 @@ void MainWindow::on_act_closeAll_triggered()
 {
     if (m_isScanning)
         return;
-    forgetLastSavePath();
-    if (itemCount() <= 0)
+    if (itemCount() <= 0) {
+        forgetLastSavePath();
         return;
+    }
     startSaveMessageBox(this);
+    // From the menu, unsaved scanned pages are asked about; the scan's own
+    // "clear" question has already said what clearing does.
+    if (sender() == ui->act_closeAll) {
+        QStringList all;
+        for (int i = 0, n = itemCount(); i < n; ++i) {
+            QString name;
+            m_thumb->getItemFileName(i, name);
+            all << name;
+        }
+        if (!confirmCloseUnsaved(all))
+            return;
+    }
+    forgetLastSavePath();
     m_thumb->removeAllItems(ThumbRemoveFlag_Default);
     m_scanIntoFileList.clear();
 }

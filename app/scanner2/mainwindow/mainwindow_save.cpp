@@ -114,13 +114,14 @@ void MainWindow::on_act_saveAs_triggered()
     if (!image)
         return;
     const KxImgFmtSaveInfo saveInfo = makeSaveInfo(image, param);
-    const KxResult result = saveImage(image, &saveInfo, getStdString(path));
+    const std::string target = getStdString(path);
+    const KxResult result = saveOffThread([&]() { return saveImage(image, &saveInfo, target); });
     if (result != 0) {
         reportSaveFailure(result);
         return;
     }
     if (!m_autoSave)
-        QMessageBox::information(this, tr("tips"), tr("save succeed"));
+        reportSaved(path);
 }
 
 void MainWindow::on_act_save_triggered()
@@ -148,8 +149,10 @@ void MainWindow::saveUserFile(KxImage image)
     const std::string fileName = getStdString(m_currFilePath);
     int32_t formatType = 0;
     KxImgFmt_GetImgFmtTypeFromFileName(fileName.c_str(), &formatType);
-    const KxResult result = formatType == KX_FMT_TIFF ? rewriteTiff(image, fileName)
-                                                      : KxImgFmt_SaveImage(image, 0, nullptr, fileName.c_str());
+    const KxResult result = saveOffThread([&]() {
+        return formatType == KX_FMT_TIFF ? rewriteTiff(image, fileName)
+                                         : KxImgFmt_SaveImage(image, 0, nullptr, fileName.c_str());
+    });
     if (result != 0) {
         reportSaveFailure(result);
         return;
@@ -160,7 +163,7 @@ void MainWindow::saveUserFile(KxImage image)
     m_modified = false;
     updateActionStatus();
     if (!m_autoSave)
-        QMessageBox::information(this, tr("tips"), tr("save succeed"));
+        reportSaved(m_currFilePath);
 }
 
 void MainWindow::saveCachedPage(KxImage image)
@@ -205,18 +208,22 @@ void MainWindow::saveCachedPage(KxImage image)
             return;
     }
     const KxImgFmtSaveInfo saveInfo = makeSaveInfo(image, param);
-    const KxResult result = saveImage(image, &saveInfo, getStdString(target));
+    const std::string targetName = getStdString(target);
+    const KxResult result = saveOffThread([&]() { return saveImage(image, &saveInfo, targetName); });
     if (result != 0) {
         reportSaveFailure(result);
         return;
     }
-    if (m_autoSave)
+    if (m_autoSave) {
         m_thumb->refreshItem(m_currIndex);
-    else
+    } else {
+        // Saved elsewhere: the cache copy is no longer the only one.
+        forgetUnsavedScan(m_currFilePath);
         m_thumb->updateItem(m_currIndex, target, false);
+    }
     m_currFilePath = target;
     m_modified = false;
     updateActionStatus();
     if (!m_autoSave)
-        QMessageBox::information(this, tr("tips"), tr("save succeed"));
+        reportSaved(target);
 }

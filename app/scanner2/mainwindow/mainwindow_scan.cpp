@@ -312,6 +312,9 @@ void MainWindow::on_scanWorkingEvent()
 {
     m_view->enableHighQuality(false);
     m_isScanning = true;
+    m_scanRunPages = 0;
+    m_scanStopRequested = false;
+    showScanProgress();
     updateActionStatus();
 }
 
@@ -440,6 +443,8 @@ void MainWindow::on_scanFinishEvent()
                                  .arg(Dialog_ClrCache::getCachePath(), getLogInfo(m_scanWriteError.load()));
         setDeviceStatus(text, true);
         QMessageBox::critical(this, tr("Error"), text);
+    } else if (m_scanStopRequested) {
+        setDeviceStatus(tr("Scan stopped; %n page(s) kept", nullptr, m_scanRunPages));
     } else if (!scanError.isEmpty()) {
         setDeviceStatus(tr("Scanning stopped: %1").arg(scanError), true);
     } else {

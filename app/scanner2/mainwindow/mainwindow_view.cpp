@@ -69,14 +69,16 @@ void MainWindow::on_act_realSize_triggered()
     m_view->realSize();
 }
 
+// The tool-bar buttons and Ctrl+Plus / Ctrl+Minus step alike: the keys hold
+// Ctrl, which for the wheel means fine steps.
 void MainWindow::on_act_zoomIn_triggered()
 {
-    m_view->zoomIn(nullptr);
+    m_view->zoomInStep();
 }
 
 void MainWindow::on_act_zoomOut_triggered()
 {
-    m_view->zoomOut(nullptr);
+    m_view->zoomOutStep();
 }
 
 void MainWindow::on_act_fullscreen_triggered()

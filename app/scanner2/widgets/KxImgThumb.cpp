@@ -1019,6 +1019,8 @@ KxResult KxImgThumb::updateItem(int index, const QString& newFileName, bool relo
     }
     if (reload)
         KxBase_SetEvent(m_loadEvent);
+    // The new name may change what is drawn (the unsaved-scan mark) at once.
+    update();
     return KX_OK;
 }
 

@@ -40,6 +40,8 @@ KxImgView::KxImgView(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
     setAcceptDrops(true);
+    m_sizeW = width();
+    m_sizeH = height();
 }
 
 KxImgView::~KxImgView()
@@ -132,10 +134,10 @@ KxResult KxImgView::setNullScrollImage(const QImage* image)
 
 KxResult KxImgView::enableHighQuality(bool enable)
 {
+    // A reduced copy already made (or handed over with a prepared page) is
+    // kept either way: drawing from it is what keeps a large page cheap.
     if (m_highQuality != enable) {
         m_highQuality = enable;
-        if (!enable)
-            dropLevel();
         update();
     }
     return KX_OK;
@@ -339,6 +341,14 @@ KxResult KxImgView::addImage(KxImage image)
     KxResult rc = KxBase_GetImageInfo(image, &info);
     if (rc != KX_OK)
         return rc;
+    if (m_hold > 0) {
+        KxImgViewPage* page = preparePage(image, preparedSize());
+        if (!page)
+            return KX_E_NOMEMORY;
+        m_pendingPage.reset(page);
+        m_pendingClear = false;
+        return KX_OK;
+    }
     int32_t type = 0;
     if (info.type == KX_IMAGE_BGR)
         type = KX_IMAGE_RGB;
@@ -348,12 +358,20 @@ KxResult KxImgView::addImage(KxImage image)
     rc = KxBase_CloneImage(image, type, KX_ORIGIN_TOP, &copy);
     if (rc != KX_OK)
         return rc;
+    adoptImage(copy);
+    return KX_OK;
+}
 
+void KxImgView::adoptImage(KxImage copy)
+{
     endPointerState();
     const int oldWidth = m_qImage ? m_qImage->width() : 0;
     const int oldHeight = m_qImage ? m_qImage->height() : 0;
     releaseImage();
     m_image = copy;
+    m_source.clear();
+    m_sourcePage = -1;
+    m_message.clear();
     makeQImage();
 
     const int newWidth = m_qImage ? m_qImage->width() : 0;
@@ -361,13 +379,65 @@ KxResult KxImgView::addImage(KxImage image)
     if (m_qImage && newWidth == oldWidth && newHeight == oldHeight) {
         // An edited page of the same size keeps the user's zoom and position.
         update();
-        return KX_OK;
+        return;
     }
     fitToWindow();
     updateMoveStatusAndCursor();
     emitScale();
     update();
+}
+
+KxResult KxImgView::addPage(KxImgViewPage* page)
+{
+    std::unique_ptr<KxImgViewPage> owned(page);
+    if (!page || !page->image)
+        return KX_E_INVALIDARG;
+    if (m_hold > 0) {
+        m_pendingPage = std::move(owned);
+        m_pendingClear = false;
+        return KX_OK;
+    }
+    KxImage copy = page->image;
+    page->image = nullptr;
+    adoptImage(copy);
+    if (!page->level.isNull() && m_qImage) {
+        m_level = std::move(page->level);
+        m_levelShift = page->levelShift;
+    }
+    m_source = page->source;
+    m_sourcePage = page->sourcePage;
     return KX_OK;
+}
+
+QString KxImgView::shownSource(int* page) const
+{
+    if (page)
+        *page = m_image ? m_sourcePage : -1;
+    return m_image ? m_source : QString();
+}
+
+void KxImgView::showMessage(const QString& text)
+{
+    clearImage();
+    m_message = text;
+    update();
+}
+
+void KxImgView::holdImage()
+{
+    ++m_hold;
+}
+
+void KxImgView::releaseHold()
+{
+    if (m_hold <= 0 || --m_hold > 0)
+        return;
+    if (m_pendingPage) {
+        addPage(m_pendingPage.release());
+    } else if (m_pendingClear) {
+        m_pendingClear = false;
+        clearImage();
+    }
 }
 
 KxResult KxImgView::getImage(KxImage* image)
@@ -380,6 +450,14 @@ KxResult KxImgView::getImage(KxImage* image)
 
 KxResult KxImgView::clearImage()
 {
+    if (m_hold > 0) {
+        m_pendingPage.reset();
+        m_pendingClear = true;
+        return KX_OK;
+    }
+    m_source.clear();
+    m_sourcePage = -1;
+    m_message.clear();
     endPointerState();
     releaseImage();
     m_hScroll = m_vScroll = false;
@@ -460,15 +538,25 @@ KxResult KxImgView::fitWndWidth()
 
 KxResult KxImgView::zoomIn(const KxPoint* anchor)
 {
-    return zoom(true, anchor);
+    return zoom(true, anchor, QGuiApplication::queryKeyboardModifiers() == Qt::ControlModifier);
 }
 
 KxResult KxImgView::zoomOut(const KxPoint* anchor)
 {
-    return zoom(false, anchor);
+    return zoom(false, anchor, QGuiApplication::queryKeyboardModifiers() == Qt::ControlModifier);
 }
 
-KxResult KxImgView::zoom(bool in, const KxPoint* anchor)
+KxResult KxImgView::zoomInStep()
+{
+    return zoom(true, nullptr, false);
+}
+
+KxResult KxImgView::zoomOutStep()
+{
+    return zoom(false, nullptr, false);
+}
+
+KxResult KxImgView::zoom(bool in, const KxPoint* anchor, bool fine)
 {
     if (isBusy() || !m_image || !m_qImage)
         return KX_E_REFUSED;
@@ -496,7 +584,7 @@ KxResult KxImgView::zoom(bool in, const KxPoint* anchor)
         return KX_OK;
 
     double nw, nh;
-    if (QGuiApplication::queryKeyboardModifiers() == Qt::ControlModifier) {
+    if (fine) {
         // Fine steps of one percent of the image size.
         const double dw = std::max(1.0, 0.01 * iw);
         const double dh = std::max(1.0, 0.01 * ih);
@@ -535,7 +623,7 @@ KxResult KxImgView::rotateRight()
 
 KxResult KxImgView::rotateQuarter(bool left)
 {
-    if (isBusy() || !m_image)
+    if (isBusy() || !m_image || m_hold > 0)
         return KX_E_REFUSED;
     KxImageInfo info{};
     KxResult rc = KxBase_GetImageInfo(m_image, &info);
@@ -555,6 +643,7 @@ KxResult KxImgView::rotateQuarter(bool left)
     }
     releaseImage();
     m_image = turned;
+    m_source.clear();
     makeQImage();
     fitToWindow();
     updateMoveStatusAndCursor();
@@ -565,11 +654,12 @@ KxResult KxImgView::rotateQuarter(bool left)
 
 KxResult KxImgView::rotate180()
 {
-    if (isBusy() || !m_image)
+    if (isBusy() || !m_image || m_hold > 0)
         return KX_E_REFUSED;
     const KxResult rc = KxBase_ImageRotate180(m_image, m_image);
     if (rc != KX_OK)
         return rc;
+    m_source.clear();
     makeQImage();
     update();
     return KX_OK;

@@ -10,8 +10,28 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
+
 #include "KxBase.h"
 #include "KxScrollBar.h"
+
+// A page made ready for a viewer away from the interface thread: the
+// viewer's own copy of the image and the reduced copy its fitted view draws
+// from. KxImgView::preparePage makes one on any thread; addPage takes it.
+struct KxImgViewPage {
+    KxImgViewPage() = default;
+    KxImgViewPage(const KxImgViewPage&) = delete;
+    KxImgViewPage& operator=(const KxImgViewPage&) = delete;
+    ~KxImgViewPage() { KxBase_DestroyImage(image); }
+
+    KxImage image = nullptr; // owned; top row first, RGB/RGBA for the BGR types
+    QImage level;            // 1/2^levelShift of the image, or null
+    int levelShift = 0;
+    // The file and page it was read from, when it shows one unchanged.
+    QString source;
+    int sourcePage = -1;
+};
 
 class KxImgView : public QWidget
 {
@@ -60,6 +80,30 @@ public:
     KxResult rotate180();
     KxResult showColorInfo(bool show);
     void Show();
+
+    // ---- pages prepared away from the interface thread ----
+    // Copies image for a viewer of viewSize and builds the reduced copy that
+    // its fitted view draws from. Any thread; null when out of memory.
+    static KxImgViewPage* preparePage(KxImage image, const QSize& viewSize);
+    // Shows a prepared page and takes it over: no pixel work happens here.
+    KxResult addPage(KxImgViewPage* page);
+    // The widget's size, readable from any thread (for preparePage).
+    QSize preparedSize() const { return QSize(m_sizeW.load(), m_sizeH.load()); }
+    // The file and page the shown image was read from, while it is unchanged.
+    QString shownSource(int* page = nullptr) const;
+    // A short text drawn in place of a page that cannot be shown; cleared by
+    // the next image.
+    void showMessage(const QString& text);
+    QString message() const { return m_message; }
+    // While held, the shown image stays in place (a worker is reading it):
+    // images given meanwhile are shown when the last hold is released, and
+    // rotations are refused.
+    void holdImage();
+    void releaseHold();
+    // Zoom steps of the tool-bar buttons and their keys: the keys hold Ctrl,
+    // which must not turn them into the wheel's fine steps.
+    KxResult zoomInStep();
+    KxResult zoomOutStep();
 
     // ---- geometry helpers ----
     // The image fitted into wnd, centred, never enlarged.
@@ -120,7 +164,9 @@ private:
     void decideScrollBars(double w, double h);
     // Bars off and the image fitted to the widget.
     void fitToWindow();
-    KxResult zoom(bool in, const KxPoint* anchor);
+    KxResult zoom(bool in, const KxPoint* anchor, bool fine);
+    // Takes over copy (already displayable) and shows it.
+    void adoptImage(KxImage copy);
     KxResult rotateQuarter(bool left);
     void makeQImage();
     void releaseImage();
@@ -158,4 +204,14 @@ private:
     // One box-filtered copy at 1/2^k of the image size, made on demand.
     QImage m_level;
     int m_levelShift = 0;
+
+    std::atomic<int> m_sizeW{0};
+    std::atomic<int> m_sizeH{0};
+    QString m_source;
+    int m_sourcePage = -1;
+    QString m_message;
+    int m_hold = 0;
+    // What was given while held: a page, or a clear (null page, flag set).
+    std::unique_ptr<KxImgViewPage> m_pendingPage;
+    bool m_pendingClear = false;
 };

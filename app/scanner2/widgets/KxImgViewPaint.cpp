@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -192,9 +193,61 @@ void KxImgView::dropLevel()
     m_levelShift = 0;
 }
 
+namespace {
+
+// The reduction of the copy a view drawing at drawScale uses: the coarsest
+// 1/2^shift still at least as large as what is drawn, so that the final
+// smooth resampling shrinks by less than two. 0 for none.
+int levelShiftFor(double drawScale, int width, int height)
+{
+    if (drawScale >= 0.5 || drawScale <= 0)
+        return 0;
+    int shift = std::min(int(std::floor(std::log2(1.0 / drawScale))), kMaxShift);
+    while (shift > 0 && ((width >> shift) < 1 || (height >> shift) < 1))
+        --shift;
+    return std::max(shift, 0);
+}
+
+} // namespace
+
+KxImgViewPage* KxImgView::preparePage(KxImage image, const QSize& viewSize)
+{
+    KxImageInfo info{};
+    if (!image || KxBase_GetImageInfo(image, &info) != KX_OK)
+        return nullptr;
+    int32_t type = 0;
+    if (info.type == KX_IMAGE_BGR)
+        type = KX_IMAGE_RGB;
+    else if (info.type == KX_IMAGE_BGRA)
+        type = KX_IMAGE_RGBA;
+    std::unique_ptr<KxImgViewPage> page(new KxImgViewPage);
+    if (KxBase_CloneImage(image, type, KX_ORIGIN_TOP, &page->image) != KX_OK)
+        return nullptr;
+    KxImageInfo copyInfo{};
+    unsigned char* data = nullptr;
+    if (KxBase_GetImageInfo(page->image, &copyInfo) != KX_OK || KxBase_GetImageData(page->image, &data) != KX_OK
+        || !data)
+        return page.release();
+    // The scale of the fitted view (which never enlarges), as fitting gives it.
+    const KxRect wnd{0, 0, viewSize.width(), viewSize.height()};
+    bool ok = false;
+    KxRectF fitted{0, 0, 0, 0};
+    GetMinShowImageRect(&wnd, copyInfo.width, copyInfo.height, ok, fitted);
+    if (!ok)
+        return page.release();
+    const int shift = levelShiftFor(double(fitted.right - fitted.left) / copyInfo.width, copyInfo.width,
+                                    copyInfo.height);
+    if (shift > 0) {
+        page->level = boxDownscale(data, copyInfo.width, copyInfo.height, copyInfo.widthStep, copyInfo.type, shift,
+                                   copyInfo.type == KX_IMAGE_RGBA);
+        page->levelShift = page->level.isNull() ? 0 : shift;
+    }
+    return page.release();
+}
+
 const QImage* KxImgView::drawSource(double drawScale)
 {
-    if (!m_highQuality || !m_image || drawScale >= 0.5 || drawScale <= 0) {
+    if (!m_image || drawScale >= 0.5 || drawScale <= 0) {
         // A half-size copy is a quarter of the page's pixels (more bytes for
         // a one-bit page); keep it only while it is drawn. The coarser ones
         // are small enough to keep for the way back out.
@@ -202,15 +255,15 @@ const QImage* KxImgView::drawSource(double drawScale)
             dropLevel();
         return m_qImage;
     }
-    // The coarsest level still at least as large as what is drawn, so the
-    // final smooth resampling shrinks by less than two.
-    int shift = std::min(int(std::floor(std::log2(1.0 / drawScale))), kMaxShift);
-    while (shift > 0 && ((m_qImage->width() >> shift) < 1 || (m_qImage->height() >> shift) < 1))
-        --shift;
+    const int shift = levelShiftFor(drawScale, m_qImage->width(), m_qImage->height());
     if (shift <= 0)
         return m_qImage;
     if (m_levelShift == shift && !m_level.isNull())
         return &m_level;
+    // While pages stream in no copy is made here: a finer copy that is
+    // already there still beats resampling the whole page.
+    if (!m_highQuality)
+        return !m_level.isNull() && m_levelShift < shift ? &m_level : m_qImage;
 
     // Only one level is kept, so showing a page never costs much more than
     // the page itself. A coarser level comes from the finer one when there
@@ -240,6 +293,12 @@ void KxImgView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(250, 250, 250));
+    if (!m_qImage && !m_message.isEmpty()) {
+        // Why there is no page: a short text in the middle of the view.
+        painter.setPen(QColor(90, 90, 90));
+        painter.drawText(rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, m_message);
+        return;
+    }
     if (!m_qImage || !m_showImage)
         return;
     const double rw = double(m_showRect.right) - m_showRect.left;
@@ -271,6 +330,8 @@ void KxImgView::paintEvent(QPaintEvent*)
 
 void KxImgView::resizeEvent(QResizeEvent* event)
 {
+    m_sizeW = event->size().width();
+    m_sizeH = event->size().height();
     m_operate = 0;
     m_operatePos = QPoint(-1, -1);
     m_dragOver = false;
