@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTimer>
 #include <vector>
 
@@ -38,6 +40,33 @@ int statusBitsOfType(int type)
     default:
         return 32;
     }
+}
+
+// Moves a file into the desktop's trash. Qt's own call, when it cannot set
+// up the trash folder, warns and then moves the file into "files" under the
+// working folder and calls that success: so the trash of the data folder is
+// made first (a fresh account may lack it), and a file that would not land
+// in a trash folder counts as refused and is put back.
+bool moveFileToTrash(const QString& fileName)
+{
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    const QString home = QDir::homePath();
+    const bool sameVolumeAsHome = QStorageInfo(fileName).rootPath() == QStorageInfo(home).rootPath();
+    if (sameVolumeAsHome && (!QDir().mkpath(trash + "/files") || !QDir().mkpath(trash + "/info")))
+        return false;
+    QString inTrash;
+    if (!QFile::moveToTrash(fileName, &inTrash))
+        return false;
+    const bool inATrash = QFileInfo(inTrash).isAbsolute()
+        && (inTrash.startsWith(trash + "/") || inTrash.contains(QLatin1String("/.Trash")));
+    if (inATrash)
+        return true;
+    // Not in a trash: back where it was.
+    if (!inTrash.isEmpty() && QFile::rename(inTrash, fileName)) {
+        const QString info = QFileInfo(inTrash).path() + "/../info/" + QFileInfo(inTrash).fileName() + ".trashinfo";
+        QFile::remove(info);
+    }
+    return false;
 }
 
 } // namespace
@@ -481,7 +510,7 @@ void MainWindow::on_act_deleteFile_triggered()
     QStringList stuckNames;
     for (int i = 0; i < indexes.size(); ++i) {
         const QString& name = names.at(i);
-        if (!QFileInfo::exists(name) || QFile::moveToTrash(name)) {
+        if (!QFileInfo::exists(name) || moveFileToTrash(name)) {
             gone << indexes.at(i);
             goneNames << name;
         } else {
