@@ -464,6 +464,7 @@ private slots:
         thumb()->setCurrItem(0);
         QTRY_VERIFY(viewerHasImage());
         QVERIFY(m_win->m_view->message().isEmpty());
+        QVERIFY2(deviceStatus().startsWith(QStringLiteral("Device ")), qPrintable(deviceStatus()));
     }
 
     void closingTheCurrentItemShowsItsNeighbour()

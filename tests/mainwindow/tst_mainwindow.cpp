@@ -134,15 +134,15 @@ private slots:
     void menusAndToolBar()
     {
         MainWindow w("english");
-        // The page field sits before act_nextPage: the tool bar's 19th entry.
+        // The page field sits before act_nextPage: the tool bar's 19th entry,
+        // 20th since the stop action follows the scan button.
         const QList<QAction*> bar = w.ui->toolBar->actions();
-        QVERIFY(bar.size() > 18);
-        QCOMPARE(w.ui->toolBar->widgetForAction(bar.at(18)), static_cast<QWidget*>(w.m_multiPageLineEdit));
-        QCOMPARE(bar.at(19), w.ui->act_nextPage);
-        // The stop action follows help, so that every entry above keeps its place.
-        QCOMPARE(bar.at(bar.size() - 3), w.ui->act_help);
-        QVERIFY(bar.at(bar.size() - 2)->isSeparator());
-        QCOMPARE(bar.last()->objectName(), QStringLiteral("act_stopScan"));
+        QVERIFY(bar.size() > 19);
+        QCOMPARE(bar.at(1), w.ui->act_acquire);
+        QCOMPARE(bar.at(2)->objectName(), QStringLiteral("act_stopScan"));
+        QCOMPARE(w.ui->toolBar->widgetForAction(bar.at(19)), static_cast<QWidget*>(w.m_multiPageLineEdit));
+        QCOMPARE(bar.at(20), w.ui->act_nextPage);
+        QCOMPARE(bar.last(), w.ui->act_help);
         // Hidden entries stay hidden; the labels come from the translation.
         QVERIFY(!w.ui->act_consume->isVisible());
         QVERIFY(!w.ui->act_clearRoller->isVisible());

@@ -377,6 +377,8 @@ private:
     QStringList m_unsavedScans;
     // Counts page loads, so that a load overtaken by a newer one is dropped.
     int m_pageLoadSerial = 0;
+    // The status line tells of a page that could not be read.
+    bool m_pageReadFailed = false;
     friend class TestEveryday;
     // ---- end of everyday use ----
 

@@ -121,10 +121,19 @@ bool MainWindow::loadCurrentPage()
             const QString why = getLogInfo(result);
             m_view->showMessage(tr("This page cannot be shown.\n%1").arg(why));
             setDeviceStatus(tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(m_currFilePath), why), true);
+            m_pageReadFailed = true;
         }
         return false;
     }
     m_view->addPage(page);
+    if (m_pageReadFailed) {
+        // The page line said a page could not be read: back to the device.
+        m_pageReadFailed = false;
+        if (m_devUser)
+            showDeviceOpen();
+        else
+            setDeviceStatus(tr("Please go to 'Menu Bar ->Scan' to select a device"));
+    }
     KxImage image = nullptr;
     m_view->getImage(&image);
 #ifdef ORVO_HAVE_SIDEBAR

@@ -71,14 +71,14 @@ void MainWindow::buildEverydayActions()
     m_act_stopScan->setShortcut(QKeySequence(Qt::Key_Escape));
     m_act_stopScan->setEnabled(false);
     connect(m_act_stopScan, &QAction::triggered, this, &MainWindow::on_stopScanRequested);
-    // In the Scan menu after the scan commands; at the end of the tool bar,
-    // so that the entries before the page field keep their places.
+    // In the Scan menu after the scan commands, and on the tool bar right
+    // after the scan button, where it is seen (the end of the tool bar is
+    // folded away on a narrow window).
     const QList<QAction*> scanItems = ui->menu_scan->actions();
     const int after = scanItems.indexOf(ui->act_acquireInto);
     ui->menu_scan->insertAction(after >= 0 && after + 1 < scanItems.size() ? scanItems.at(after + 1) : nullptr,
                                 m_act_stopScan);
-    ui->toolBar->addSeparator();
-    ui->toolBar->addAction(m_act_stopScan);
+    ui->toolBar->insertAction(m_act_acquireInto2, m_act_stopScan);
 
     connect(this, &MainWindow::post_new_image, this, &MainWindow::noteScannedFile);
 }
