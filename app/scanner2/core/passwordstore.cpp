@@ -82,7 +82,11 @@ QString untranspose(const QString& stored)
 
 QString factoryDefault()
 {
-    return getCfgValue(kSection, "defaultPassword", QStringLiteral("quillfen"));
+    // The configuration table's default for the key; an empty value counts
+    // as unset, like every path setting.
+    const QString def = QStringLiteral("quillfen");
+    const QString value = getCfgValue(kSection, "defaultPassword", def);
+    return value.isEmpty() ? def : value;
 }
 
 bool usesFactoryDefault()
