@@ -9,14 +9,13 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-static int g_manager;
-
 EXPORT uint32_t KxVersion_CreateMgr(void** mgr)
 {
 #ifdef NO_MANAGER
     *mgr = 0;
 #else
-    *mgr = &g_manager;
+    static int manager;
+    *mgr = &manager;
 #endif
     return 0;
 }
