@@ -417,6 +417,13 @@ private slots:
             QVERIFY2(script.titles().endsWith("tips"), qPrintable(script.titles().join(",")));
             QCOMPARE(script.seen().last().text, QString("The device does not support this operation"));
         }
+        // Cancelling the file choice is no failure: no message, nothing opened.
+        {
+            ModalScript script({ cancel() });
+            w.ui->act_driver_log->trigger();
+            QTest::qWait(50);
+            QCOMPARE(script.titles(), QStringList { "Select log file path" });
+        }
         QDesktopServices::unsetUrlHandler("file");
         QVERIFY(catcher.urls.isEmpty());
     }
