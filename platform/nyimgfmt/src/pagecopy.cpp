@@ -4,6 +4,7 @@
 // time of a copy. Everything else is decoded on reading and encoded on
 // saving, so that a caller can read the next page while one is written.
 #include "common.h"
+#include "jpegquality.h"
 
 #include <cstring>
 #include <csetjmp>
@@ -44,14 +45,6 @@ size_t streamEnd(const unsigned char* data, size_t size)
         if (data[i - 2] == 0xFF && data[i - 1] == 0xD9)
             return i;
     return 0;
-}
-
-// The stream's quality as the library estimates it from the quantisation
-// tables; 0 when it cannot tell (and the page is then re-encoded).
-int estimateJpegQuality(const unsigned char* data, size_t size)
-{
-    (void)data, (void)size;
-    return 0; // FIXME: wire to KxImgFmt_GetJpegQuality when it lands
 }
 
 } // namespace
@@ -112,6 +105,7 @@ bool inspectJpeg(const unsigned char* data, size_t size, JpegStream* js)
     out.yDpi = li.yDpi;
     if (out.xDpi <= 0 || out.yDpi <= 0)
         out.xDpi = out.yDpi = 0;
+    // 0 when the tables tell nothing: the page is then re-encoded.
     out.quality = estimateJpegQuality(data, end);
     *js = out;
     return true;
