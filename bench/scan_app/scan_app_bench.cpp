@@ -175,7 +175,7 @@ public:
         ticker.stop();
         answerer.stop();
 
-        const QString cache = Dialog_ClrCache::getCachePath();
+        const QString cache = getCachePath();
         const int files = filesIn(cache, "*.jpg").size();
         std::printf("program: %d pages in the strip, %d cache files, in %.2f s\n", count, files, seconds);
 

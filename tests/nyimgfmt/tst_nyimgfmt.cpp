@@ -215,6 +215,7 @@ private slots:
     void ofdBrokenReferences();
     void failedOverwriteKeepsOriginal();
     void concurrentReadersAndWriters();
+    void jpegQualityFromTables();
 };
 
 void TestImgFmt::reducedLoadForPreviews_data()
@@ -1136,4 +1137,25 @@ void TestImgFmt::concurrentReadersAndWriters()
 }
 
 ORVO_TEST_MAIN(TestImgFmt)
+// The quality is read back from the quantisation tables: exact for files
+// libjpeg wrote (Qt's writer and cjpeg both use it), refused for other files.
+void TestImgFmt::jpegQualityFromTables()
+{
+    QImage page(64, 48, QImage::Format_RGB888);
+    page.fill(QColor(200, 120, 40));
+    for (int q : {1, 10, 49, 50, 51, 75, 85, 90, 99, 100}) {
+        const QString name = path(QString("quality%1.jpg").arg(q));
+        QVERIFY(page.save(name, "JPEG", q));
+        int32_t quality = -1;
+        QCOMPARE(KxImgFmt_GetJpegQuality(name.toUtf8().constData(), &quality), KX_OK);
+        QCOMPARE(int(quality), q);
+    }
+    const QString png = path("notajpeg.png");
+    QVERIFY(page.save(png, "PNG"));
+    int32_t quality = -1;
+    QCOMPARE(KxImgFmt_GetJpegQuality(png.toUtf8().constData(), &quality), KX_E_IMAGEFORMAT);
+    QCOMPARE(KxImgFmt_GetJpegQuality(path("missing.jpg").toUtf8().constData(), &quality), KX_E_NOTEXIST);
+    QCOMPARE(KxImgFmt_GetJpegQuality(nullptr, &quality), KX_E_INVALIDARG);
+}
+
 #include "tst_nyimgfmt.moc"

@@ -156,7 +156,7 @@ private slots:
         m_cache = getStdFileName(m_dir.filePath("Cache")) + "/";
         QDir().mkpath(m_cache);
         saveCfgValue("save", "cachePath", m_cache);
-        QCOMPARE(Dialog_ClrCache::getCachePath(), m_cache);
+        QCOMPARE(getCachePath(), m_cache);
     }
 
     void init()

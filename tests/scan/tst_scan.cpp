@@ -203,7 +203,7 @@ private slots:
     void cleanup()
     {
         m_w.reset();
-        QDir(Dialog_ClrCache::getCachePath()).removeRecursively();
+        QDir(getCachePath()).removeRecursively();
         QFile::remove(getCfgFilePath());
         if (!m_mountPoint.isEmpty()) {
             QProcess::execute("umount", {"-l", m_mountPoint});
@@ -216,7 +216,7 @@ private slots:
     void feederBatchIntoCache()
     {
         configure("Automatic Document Feeder");
-        const QString cache = Dialog_ClrCache::getCachePath();
+        const QString cache = getCachePath();
         QVERIFY(!QFileInfo::exists(cache));
 
         QList<int> countsWhileScanning;
@@ -419,7 +419,7 @@ private slots:
         }
         const QString cache = blocker + "/Cache/";
         saveCfgValue("save", "cachePath", cache);
-        QCOMPARE(Dialog_ClrCache::getCachePath(), cache);
+        QCOMPARE(getCachePath(), cache);
 
         for (const char* command : {"act_acquire", "act_acquireSingle"}) {
             const SeenLog log = answer({clickButton(QMessageBox::Ok)});

@@ -111,11 +111,11 @@ private slots:
 
     void cachePathDefaultsUnderDocuments()
     {
-        const QString path = Dialog_ClrCache::getCachePath();
+        const QString path = getCachePath();
         QVERIFY(path.endsWith("/Cache/"));
         QVERIFY2(path.startsWith(orvotest::homePath() + "/Documents/"), qPrintable(path));
         saveCfgValue("save", "cachePath", QString("/tmp/elsewhere"));
-        QCOMPARE(Dialog_ClrCache::getCachePath(), QString("/tmp/elsewhere/"));
+        QCOMPARE(getCachePath(), QString("/tmp/elsewhere/"));
     }
 
     void cacheFolderRemovedOnlyWhenMarked()

@@ -3,8 +3,9 @@
 # small generator), the translations (compiled from .ts), the user manual
 # (rendered to PDF at build time) and the desktop integration files.
 #
-# Appends the generated resource sources to SCANNER2_RESOURCES; the shell
-# library's constructor calls Q_INIT_RESOURCE for Scanner_resource and
+# Appends the generated resource sources to SCANNER2_RESOURCES, which
+# resources/CMakeLists.txt builds into scanner2_resources; the main window's
+# constructor calls Q_INIT_RESOURCE for Scanner_resource and
 # Scanner_translation.
 set(ORVO_RES_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ORVO_RES_OUT ${CMAKE_CURRENT_BINARY_DIR}/resources)
@@ -37,13 +38,30 @@ add_custom_command(
   VERBATIM)
 
 # ---- translations ----------------------------------------------------------
-set(ORVO_TS_FILES
-  ${ORVO_RES_DIR}/translation/Scanner_zh_CN.ts
-  ${ORVO_RES_DIR}/translation/Scanner_zh_EN.ts)
+# Each feature keeps its own pair of translation files; lrelease merges the
+# files of one language into that language's single .qm.
+set(ORVO_TS_zh_CN
+  Scanner_zh_CN.ts
+)
+set(ORVO_TS_zh_EN
+  Scanner_zh_EN.ts
+)
 set(ORVO_QM_DIR ${ORVO_RES_OUT}/translation)
 file(MAKE_DIRECTORY ${ORVO_QM_DIR})
-set_source_files_properties(${ORVO_TS_FILES} PROPERTIES OUTPUT_LOCATION ${ORVO_QM_DIR})
-qt5_add_translation(ORVO_QM_FILES ${ORVO_TS_FILES})
+set(ORVO_QM_FILES "")
+foreach(_lang zh_CN zh_EN)
+  set(_ts "")
+  foreach(_f ${ORVO_TS_${_lang}})
+    list(APPEND _ts ${ORVO_RES_DIR}/translation/${_f})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${ORVO_QM_DIR}/Scanner_${_lang}.qm
+    COMMAND Qt5::lrelease -silent ${_ts} -qm ${ORVO_QM_DIR}/Scanner_${_lang}.qm
+    DEPENDS ${_ts}
+    COMMENT "Compiling the ${_lang} translations"
+    VERBATIM)
+  list(APPEND ORVO_QM_FILES ${ORVO_QM_DIR}/Scanner_${_lang}.qm)
+endforeach()
 
 # Qt's own strings in Chinese come from the system's Qt translations.
 get_target_property(_orvo_qmake Qt5::qmake IMPORTED_LOCATION)

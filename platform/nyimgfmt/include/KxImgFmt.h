@@ -134,6 +134,11 @@ KX_EXPORT KxResult KxImgFmt_OpenGifWriter(const char* fileName, const KxImgFmtGi
 KX_EXPORT KxResult KxImgFmt_SaveImageToGifWriter(KxImgFmtGifWriter writer, uint32_t delay, uint32_t loop, KxImage image);
 KX_EXPORT KxResult KxImgFmt_CloseGifWriter(KxImgFmtGifWriter writer);
 
+/* The quality (1..100) a JPEG file was written at, estimated from its
+ * quantisation tables against the standard tables libjpeg scales. Results:
+ * 9 no such file, 4 not readable, 0x2001 not a JPEG file with tables. */
+KX_EXPORT KxResult KxImgFmt_GetJpegQuality(const char* fileName, int32_t* quality);
+
 #ifdef __cplusplus
 }
 #endif

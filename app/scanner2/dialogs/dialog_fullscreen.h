@@ -12,7 +12,6 @@ namespace Ui {
 class Dialog_FullScreen;
 }
 
-class MainWindow;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 class QTimer;
@@ -23,9 +22,10 @@ class Dialog_FullScreen : public QDialog
 
 public:
     // fileNames: every item of the strip in order; currIndex and multiIndex:
-    // the file and page to show first (-1 for none). mainWindow may be null,
-    // then leaving only closes the dialog.
-    Dialog_FullScreen(MainWindow* mainWindow, const QStringList& fileNames, int currIndex, int multiIndex);
+    // the file and page to show first (-1 for none). With a main window,
+    // leaving emits exitRequested() once and the window takes the dialog
+    // down; without one (null), leaving only closes the dialog.
+    Dialog_FullScreen(QWidget* mainWindow, const QStringList& fileNames, int currIndex, int multiIndex);
     ~Dialog_FullScreen() override;
 
     int getMultiPageCount();
@@ -36,6 +36,9 @@ public:
     int currIndex() const { return m_currIndex; }
     int multiIndex() const { return m_multiIndex; }
     int pageCount() const { return m_pageCount; }
+
+signals:
+    void exitRequested();
 
 public slots:
     // Escape or closing the window any other way leaves full screen too,
@@ -59,7 +62,7 @@ private:
     void showFile(int index);
 
     Ui::Dialog_FullScreen* ui;
-    MainWindow* m_mainWindow = nullptr;
+    bool m_exitThroughOwner = false;
     QStringList m_fileList;
     QString m_currFilePath;
     int m_currIndex = -1;

@@ -5,6 +5,7 @@
 // page there and posts the finished file name to the GUI thread, which only
 // adds the file to the strip and shows the page; the GUI thread never waits
 // for the scanner or the encoder.
+#include "kxlockguard.h"
 #include "mainwindow_p.h"
 
 #include <QComboBox>
@@ -38,22 +39,6 @@ QString uuidText()
     return QString::fromUtf8(buffer);
 }
 
-// m_lock for one block.
-class ScanLock
-{
-public:
-    explicit ScanLock(KxLock lock)
-        : m_lock(lock)
-    {
-        KxBase_EnterLock(m_lock);
-    }
-    ~ScanLock() { KxBase_LeaveLock(m_lock); }
-    ScanLock(const ScanLock&) = delete;
-    ScanLock& operator=(const ScanLock&) = delete;
-
-private:
-    KxLock m_lock;
-};
 
 // The nearest folder of path that exists, so that the free space of a
 // folder not created yet is read from the volume that will hold it.
@@ -108,7 +93,7 @@ void MainWindow::closeScannerObjects()
     delete m_devUserMgr;
     m_devUserMgr = nullptr;
     if (m_lock) {
-        ScanLock guard(m_lock);
+        KxLockGuard guard(m_lock);
         KxBase_DestroyImage(m_scanPreviewImage);
         m_scanPreviewImage = nullptr;
     }
@@ -325,9 +310,7 @@ void MainWindow::on_act_insertFromScanner_triggered()
 
 void MainWindow::on_scanWorkingEvent()
 {
-#ifdef ORVO_MW_WIDGETS
     m_view->enableHighQuality(false);
-#endif
     m_isScanning = true;
     updateActionStatus();
 }
@@ -348,7 +331,7 @@ void MainWindow::on_newImage(void* param)
     if (KxBase_CloneImage(image, 0, 0, &preview) != KX_OK)
         preview = nullptr;
     {
-        ScanLock guard(m_lock);
+        KxLockGuard guard(m_lock);
         std::swap(preview, m_scanPreviewImage);
     }
     KxBase_DestroyImage(preview);
@@ -390,7 +373,6 @@ void MainWindow::on_post_new_image(QString fileName)
 {
     const uint64_t start = KxBase_GetTickCount();
     KxBase_WriteInfo(2, "on_post_new_image start, m_currScanCount=%d", m_currScanCount.load());
-#ifdef ORVO_MW_WIDGETS
     const int insertPos = m_scanInsertPos.load();
     KxResult added;
     int pos = -1;
@@ -415,11 +397,10 @@ void MainWindow::on_post_new_image(QString fileName)
         m_thumb->getItemFileName(pos, stored);
 
     {
-        ScanLock guard(m_lock);
+        KxLockGuard guard(m_lock);
         if (m_scanPreviewImage)
             m_view->addImage(m_scanPreviewImage);
     }
-#endif
     updateStatusBarPixelInfo();
 
     double seconds = 0.0;
@@ -430,20 +411,18 @@ void MainWindow::on_post_new_image(QString fileName)
 
 void MainWindow::on_preview_image()
 {
-#ifdef ORVO_MW_WIDGETS
     {
-        ScanLock guard(m_lock);
+        KxLockGuard guard(m_lock);
         if (m_scanPreviewImage)
             m_view->addImage(m_scanPreviewImage);
     }
-#endif
     updateStatusBarPixelInfo();
 }
 
 void MainWindow::on_scanFinishEvent()
 {
     {
-        ScanLock guard(m_lock);
+        KxLockGuard guard(m_lock);
         KxBase_DestroyImage(m_scanPreviewImage);
         m_scanPreviewImage = nullptr;
     }
@@ -478,11 +457,9 @@ void MainWindow::on_scanFinishEvent()
         startDeviceScan();
         return;
     }
-#ifdef ORVO_MW_WIDGETS
     m_view->enableHighQuality(true);
     if (m_scanLastPos != -1)
         m_thumb->setCurrItem(m_scanLastPos);
-#endif
     // After an insert scan into a folder the folder's files are renumbered
     // here to follow the strip order, once that scan type is wired in.
 }

@@ -16,7 +16,6 @@
 #include "KxImgThumbUtil.h"
 #include "configstore.h"
 
-using kxthumb::LockGuard;
 using kxthumb::roundInt;
 
 KxImgThumb::KxImgThumb(QWidget* parent) : QWidget(parent)
@@ -120,7 +119,7 @@ KxResult KxImgThumb::setItemSize(int size)
     if (size == m_itemSize)
         return KX_OK;
     {
-        LockGuard guard(m_sizeLock);
+        KxLockGuard guard(m_sizeLock);
         m_itemSize = size;
     }
     rebuildItemImage();
@@ -678,7 +677,7 @@ KxResult KxImgThumb::insertItems(const QStringList& fileNames, int index, bool a
             if (k < pos)
                 --pos;
             {
-                LockGuard guard(m_itemsLock);
+                KxLockGuard guard(m_itemsLock);
                 m_frontItems.erase(m_frontItems.begin() + k);
                 m_frontItems.insert(m_frontItems.begin() + pos, item);
             }
@@ -699,11 +698,11 @@ KxResult KxImgThumb::insertItems(const QStringList& fileNames, int index, bool a
             item->fileName = name;
             item->selected = true;
             {
-                LockGuard guard(m_itemsLock);
+                KxLockGuard guard(m_itemsLock);
                 m_frontItems.insert(m_frontItems.begin() + pos, item);
             }
             {
-                LockGuard guard(m_loadListLock);
+                KxLockGuard guard(m_loadListLock);
                 m_loadList.append(name);
             }
             KxBase_SetEvent(m_loadEvent);
@@ -787,13 +786,13 @@ KxResult KxImgThumb::removeItems(const std::vector<int>& indexes, ThumbRemoveFla
         if (item->selected)
             removedSelected = true;
         {
-            LockGuard guard(m_loadListLock);
+            KxLockGuard guard(m_loadListLock);
             m_loadList.removeAll(item->fileName);
         }
         if (flag == ThumbRemoveFlag_DeleteFile)
             QFile::remove(item->fileName);
         {
-            LockGuard guard(m_itemsLock);
+            KxLockGuard guard(m_itemsLock);
             m_frontItems.erase(m_frontItems.begin() + k);
             delete item->image;
             delete item;
@@ -830,7 +829,7 @@ KxResult KxImgThumb::removeAllItems(ThumbRemoveFlag flag)
         return KX_OK;
     resetPointerState();
     {
-        LockGuard guard(m_loadListLock);
+        KxLockGuard guard(m_loadListLock);
         m_loadList.clear();
     }
     const bool hadCurrent = m_currItem != -1;
@@ -840,7 +839,7 @@ KxResult KxImgThumb::removeAllItems(ThumbRemoveFlag flag)
         anySelected = anySelected || item->selected;
         if (flag == ThumbRemoveFlag_DeleteFile)
             QFile::remove(item->fileName);
-        LockGuard guard(m_itemsLock);
+        KxLockGuard guard(m_itemsLock);
         m_frontItems.erase(m_frontItems.begin());
         delete item->image;
         delete item;
@@ -886,7 +885,7 @@ KxResult KxImgThumb::moveItems(const QStringList& fileNames, int index)
         const int k = findIndex(name);
         const int target = k < pos ? pos - 1 : pos;
         {
-            LockGuard guard(m_itemsLock);
+            KxLockGuard guard(m_itemsLock);
             KxImgThumbItem* item = m_frontItems[k];
             m_frontItems.erase(m_frontItems.begin() + k);
             m_frontItems.insert(m_frontItems.begin() + target, item);
@@ -928,7 +927,7 @@ KxResult KxImgThumb::moveItemsTo(const QStringList& fileNames, int index)
     const QString anchorName = m_anchorItem >= 0 ? m_frontItems[m_anchorItem]->fileName : QString();
     const std::vector<int> oldSelected = selectedIndexes();
     {
-        LockGuard guard(m_itemsLock);
+        KxLockGuard guard(m_itemsLock);
         std::vector<KxImgThumbItem*> block;
         for (const QString& name : names) {
             const int k = findIndex(name);
@@ -967,7 +966,7 @@ KxResult KxImgThumb::bookSort()
     };
     const int oldCurr = m_currItem;
     {
-        LockGuard guard(m_itemsLock);
+        KxLockGuard guard(m_itemsLock);
         std::vector<KxImgThumbItem*> sorted;
         sorted.reserve(m_frontItems.size());
         for (int i = 0; i < N; i += 2)
@@ -1004,11 +1003,11 @@ KxResult KxImgThumb::updateItem(int index, const QString& newFileName, bool relo
     KxImgThumbItem* item = m_frontItems[index];
     const QString oldName = item->fileName;
     {
-        LockGuard guard(m_itemsLock);
+        KxLockGuard guard(m_itemsLock);
         item->fileName = name;
     }
     {
-        LockGuard guard(m_loadListLock);
+        KxLockGuard guard(m_loadListLock);
         if (!reload) {
             const int at = m_loadList.indexOf(oldName);
             if (at >= 0)
@@ -1038,7 +1037,7 @@ KxResult KxImgThumb::updateItem(const QString& oldFileName, const QString& newFi
 void KxImgThumb::queueFront(const QString& name)
 {
     {
-        LockGuard guard(m_loadListLock);
+        KxLockGuard guard(m_loadListLock);
         m_loadList.removeAll(name);
         m_loadList.prepend(name);
     }
@@ -1075,7 +1074,7 @@ KxResult KxImgThumb::refreshAllItems()
     for (const KxImgThumbItem* item : m_frontItems)
         all.append(item->fileName);
     {
-        LockGuard guard(m_loadListLock);
+        KxLockGuard guard(m_loadListLock);
         m_loadList = all;
     }
     KxBase_SetEvent(m_loadEvent);
@@ -1218,7 +1217,7 @@ KxResult KxImgThumb::zoomIn()
     if (size == m_itemSize)
         return KX_E_REFUSED;
     {
-        LockGuard guard(m_sizeLock);
+        KxLockGuard guard(m_sizeLock);
         m_itemSize = size;
     }
     rebuildItemImage();
@@ -1238,7 +1237,7 @@ KxResult KxImgThumb::zoomOut()
     if (size == m_itemSize)
         return KX_E_REFUSED;
     {
-        LockGuard guard(m_sizeLock);
+        KxLockGuard guard(m_sizeLock);
         m_itemSize = size;
     }
     rebuildItemImage();
@@ -1253,7 +1252,7 @@ bool KxImgThumb::itemHasThumbnail(int index, int* imageWidth, int* imageHeight) 
 {
     if (index < 0 || index >= int(m_frontItems.size()))
         return false;
-    LockGuard guard(m_itemsLock);
+    KxLockGuard guard(m_itemsLock);
     const KxImgThumbItem* item = m_frontItems[index];
     if (imageWidth)
         *imageWidth = item->imageWidth;
@@ -1264,7 +1263,7 @@ bool KxImgThumb::itemHasThumbnail(int index, int* imageWidth, int* imageHeight) 
 
 QStringList KxImgThumb::pendingLoads() const
 {
-    LockGuard guard(m_loadListLock);
+    KxLockGuard guard(m_loadListLock);
     return m_loadList;
 }
 
@@ -1345,7 +1344,7 @@ void KxImgThumb::threadLoop()
         bool taken = false;
         int remaining = 0;
         {
-            LockGuard guard(m_loadListLock);
+            KxLockGuard guard(m_loadListLock);
             if (!m_loadList.isEmpty()) {
                 name = m_loadList.takeFirst();
                 taken = true;
@@ -1357,7 +1356,7 @@ void KxImgThumb::threadLoop()
             const std::string path = getStdString(name);
             int size;
             {
-                LockGuard guard(m_sizeLock);
+                KxLockGuard guard(m_sizeLock);
                 size = m_itemSize;
             }
             // A JPEG page comes back reduced, decoded from its DCT blocks:
@@ -1370,7 +1369,7 @@ void KxImgThumb::threadLoop()
                 QImage* thumb = createItemImage(loaded, size);
                 if (thumb) {
                     {
-                        LockGuard guard(m_itemsLock);
+                        KxLockGuard guard(m_itemsLock);
                         const int k = findIndex(name);
                         if (k >= 0) {
                             KxImgThumbItem* item = m_frontItems[k];

@@ -12,7 +12,6 @@
 #include "KxImgFmt.h"
 #include "KxImgView.h"
 #include "configstore.h"
-#include "mainwindow.h"
 
 namespace {
 const double kShownOpacity = 0.7;
@@ -20,11 +19,11 @@ const int kHideDelayMs = 1000;
 const int kFadeMs = 4000;
 }
 
-Dialog_FullScreen::Dialog_FullScreen(MainWindow* mainWindow, const QStringList& fileNames, int currIndex,
+Dialog_FullScreen::Dialog_FullScreen(QWidget* mainWindow, const QStringList& fileNames, int currIndex,
                                      int multiIndex)
     : QDialog(nullptr)
     , ui(new Ui::Dialog_FullScreen)
-    , m_mainWindow(mainWindow)
+    , m_exitThroughOwner(mainWindow != nullptr)
     , m_fileList(fileNames)
     , m_currIndex(currIndex)
     , m_pageCount(0)
@@ -197,9 +196,9 @@ void Dialog_FullScreen::on_mousePos(int x, int y)
 
 void Dialog_FullScreen::reject()
 {
-    if (MainWindow* mainWindow = m_mainWindow) {
-        m_mainWindow = nullptr;
-        mainWindow->exitFullScreen(); // hides this dialog and deletes it later
+    if (m_exitThroughOwner) {
+        m_exitThroughOwner = false;
+        emit exitRequested(); // the main window hides this dialog and deletes it later
         return;
     }
     QDialog::reject();

@@ -6,8 +6,6 @@
 #include <QString>
 #include <string>
 
-#include "dialog_clrcache.h"
-
 // Values live in config.ini in the base library's configuration folder.
 // Every call opens the file anew, so a value written anywhere is seen by the
 // next read. Errors are silent: a missing file or key gives the default.
@@ -40,6 +38,9 @@ std::string GetOSName();
 // The page cache. The program removes a cache folder only when it created it
 // itself: creating it leaves a marker file inside, and removal insists on it,
 // so a folder the user chose that already holds other files is never wiped.
+// The "save" / "cachePath" setting; by default the documents folder + the
+// process name + "/Cache/". Always ends with "/".
+QString getCachePath();
 extern const char* const kCacheMarkerName;
 // Creates the folder chain; marks the folder as ours when it is new or empty.
 bool createCacheDir(const QString& dir);

@@ -35,23 +35,23 @@ void MainWindow::on_act_clrCache_triggered()
 QString MainWindow::getLogInfo(unsigned int code)
 {
     switch (code) {
-    case 2:
+    case KX_E_NOMEMORY:
         return tr("Out of memory");
-    case 4:
+    case KX_E_ACCESS:
         return tr("Insufficient access rights");
-    case 9:
+    case KX_E_NOTEXIST:
         return tr("File does not exist");
-    case 10:
+    case KX_E_DLLLOAD:
         return tr("Failed to load dynamic library");
-    case 11:
+    case KX_E_FILEDATA:
         return tr("File data error");
-    case 0x2001:
+    case KX_E_IMAGEFORMAT:
         return tr("Image format processing error");
-    case 0x3001:
+    case KX_E_IMAGEPROC:
         return tr("Image processing failed");
-    case 0x3002:
+    case KX_E_OCRINIT:
         return tr("Ocr init failed");
-    case 0x3003:
+    case KX_E_OCR:
         return tr("Ocr failed");
     default:
         return tr("Failed");

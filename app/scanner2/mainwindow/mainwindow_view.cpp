@@ -14,13 +14,8 @@
 #include <QUrl>
 
 // The build date comes from the build system (the configure date, or
-// SOURCE_DATE_EPOCH for reproducible builds); the compiler's date otherwise.
-#if __has_include("orvo_builddate.h")
+// SOURCE_DATE_EPOCH for reproducible builds).
 #include "orvo_builddate.h"
-#endif
-#ifndef ORVO_BUILD_DATE
-#define ORVO_BUILD_DATE __DATE__
-#endif
 
 void MainWindow::on_act_toolBar_triggered(bool checked)
 {
@@ -100,6 +95,7 @@ void MainWindow::on_act_fullscreen_triggered()
         names << name;
     }
     m_dlgFullScreen = new Dialog_FullScreen(this, names, m_currIndex, m_multiIndex);
+    connect(m_dlgFullScreen, &Dialog_FullScreen::exitRequested, this, &MainWindow::exitFullScreen);
     m_dlgFullScreen->show();
     hide();
 }

@@ -119,7 +119,7 @@ std::string GetOSName()
     return result;
 }
 
-QString Dialog_ClrCache::getCachePath()
+QString getCachePath()
 {
     char docs[kPathSize] = {0};
     char process[kPathSize] = {0};

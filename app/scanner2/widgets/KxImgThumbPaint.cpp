@@ -8,8 +8,6 @@
 #include "KxImgThumbUtil.h"
 #include "configstore.h"
 
-using kxthumb::LockGuard;
-
 void KxImgThumb::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -22,7 +20,7 @@ void KxImgThumb::paintEvent(QPaintEvent*)
 
     const int S = m_itemSize, T = m_itemTextHeight;
     const QPoint origin = contentOrigin();
-    const QString cachePath = Dialog_ClrCache::getCachePath();
+    const QString cachePath = getCachePath();
     const QString family = QString::fromUtf8("微软雅黑");
     QFont numberFont(family);
     numberFont.setPointSize(std::max(1, S / 4));
@@ -38,7 +36,7 @@ void KxImgThumb::paintEvent(QPaintEvent*)
             continue;
         const KxImgThumbItem* item = m_frontItems[i];
         {
-            LockGuard guard(m_itemsLock);
+            KxLockGuard guard(m_itemsLock);
             const QImage* picture = nullptr;
             int sw = 0, sh = 0;
             if (item->image) {

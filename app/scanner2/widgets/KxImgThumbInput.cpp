@@ -22,7 +22,6 @@
 
 #include "KxImgThumbUtil.h"
 
-using kxthumb::LockGuard;
 
 namespace {
 
@@ -295,7 +294,7 @@ void KxImgThumb::startDrag()
     const int count = mime->urls().size();
     QPixmap pixmap;
     {
-        LockGuard guard(m_itemsLock);
+        KxLockGuard guard(m_itemsLock);
         const QImage* image = nullptr;
         if (m_currItem >= 0 && m_frontItems[m_currItem]->image)
             image = m_frontItems[m_currItem]->image;

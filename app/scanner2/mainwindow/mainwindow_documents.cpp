@@ -18,11 +18,6 @@
 #include "dialog_openimageindex.h"
 #include "dialog_savemessagebox.h"
 
-#if __has_include("widget_imgproc_sidebar.h")
-#include "widget_imgproc_sidebar.h"
-#define ORVO_HAVE_SIDEBAR 1
-#endif
-
 namespace {
 
 const char* const kOpenFilter = "(*.jpg *.jpeg *.png *.bmp *.ppm *.pgm *.pbm *.pdf *.tif *.tiff *.ofd *.gif)";
@@ -86,12 +81,8 @@ bool MainWindow::loadCurrentPage()
         return false;
     }
     m_view->addImage(image);
-#ifdef ORVO_HAVE_SIDEBAR
-    if (m_sideBar) {
-        m_sideBar->setImage(image);
-        m_sideBar->enableUI(false);
-    }
-#endif
+    // The image-processing side bar takes its own copy of the new page here
+    // (setImage, then enableUI(false)) once it is part of the window.
     m_sideBarPreview = false;
     KxBase_DestroyImage(image);
     return true;
