@@ -68,8 +68,11 @@ QStringList fileArguments(const QStringList& arguments, const QString& workingDi
             continue;
         QString path;
         if (arg.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-            const QUrl url(arg);
-            if (!url.isValid() || !url.isLocalFile())
+            QUrl url(arg);
+            if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+                url.setHost(QString());
+            // A file on another host is not a local file.
+            if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
                 continue;
             path = url.toLocalFile();
         } else if (arg.contains(QLatin1String("://"))) {

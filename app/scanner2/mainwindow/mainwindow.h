@@ -93,6 +93,8 @@ public:
     // else the installed share/doc/orvoscan/ copy; helpManualPath() when
     // neither exists.
     static QString findHelpManual(const QString& programDir, const std::string& osName);
+    friend class TestRecovery;
+    friend class TestScanStuck;
     // ---- end of sessions ----
 
 signals:
