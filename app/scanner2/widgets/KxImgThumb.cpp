@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The strip's item list, thumbnail worker, layout and selection.
+// The strip's configuration, layout, item changes and selection; the item
+// list itself is KxImgThumbModel, the thumbnail worker KxImgThumbLoader.
 #include "KxImgThumb.h"
 
 #include <QApplication>
@@ -18,38 +19,26 @@
 
 using kxthumb::roundInt;
 
-KxImgThumb::KxImgThumb(QWidget* parent) : QWidget(parent)
+KxImgThumb::KxImgThumb(QWidget* parent)
+    : QWidget(parent)
+    , m_loader(m_model, [this] { emit updateItem(); })
 {
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
     setAcceptDrops(true);
-    KxBase_CreateLock(&m_itemsLock);
-    KxBase_CreateLock(&m_loadListLock);
-    KxBase_CreateLock(&m_sizeLock);
-    KxBase_CreateEvent(0, 0, &m_loadEvent);
+    m_model.setThumbnailSize(m_itemSize);
     connect(this, SIGNAL(updateItem()), this, SLOT(on_updateItem()), Qt::QueuedConnection);
-    if (KxBase_OpenThread(&KxImgThumb::ThreadFunc, this, &m_thread) != KX_OK) {
-        m_thread = nullptr;
-        KxBase_WriteInfo(2, "KxImgThumb: the thumbnail thread did not start");
-    }
 }
 
 KxImgThumb::~KxImgThumb()
 {
     removeAllItems(ThumbRemoveFlag_Default);
-    m_stopThread = true;
-    KxBase_SetEvent(m_loadEvent);
-    KxBase_CloseThread(m_thread);
-    m_thread = nullptr;
+    m_loader.stop();
     m_scroll.clearImages();
     delete m_defItemImage;
     m_defItemImage = nullptr;
     delete m_itemImage;
     m_itemImage = nullptr;
-    KxBase_DestroyEvent(m_loadEvent);
-    KxBase_DestroyLock(m_sizeLock);
-    KxBase_DestroyLock(m_loadListLock);
-    KxBase_DestroyLock(m_itemsLock);
     qDebug("~KxImgThumb");
 }
 
@@ -78,22 +67,22 @@ KxResult setLayoutValue(bool refused, int& field, int value, int low, int high)
 
 KxResult KxImgThumb::setGapSize(int size)
 {
-    return setLayoutValue(isBusy() || !m_frontItems.empty(), m_gapSize, size, 0, 40);
+    return setLayoutValue(isBusy() || !m_model.empty(), m_gapSize, size, 0, 40);
 }
 
 KxResult KxImgThumb::setScrollSize(int size)
 {
-    return setLayoutValue(isBusy() || !m_frontItems.empty(), m_scrollSize, size, 10, 20);
+    return setLayoutValue(isBusy() || !m_model.empty(), m_scrollSize, size, 10, 20);
 }
 
 KxResult KxImgThumb::setMinScrollSliderSize(int size)
 {
-    return setLayoutValue(isBusy() || !m_frontItems.empty(), m_minScrollSliderSize, size, 8, 64);
+    return setLayoutValue(isBusy() || !m_model.empty(), m_minScrollSliderSize, size, 8, 64);
 }
 
 KxResult KxImgThumb::setItemTextHeight(int height)
 {
-    return setLayoutValue(isBusy() || !m_frontItems.empty(), m_itemTextHeight, height, 0, 40);
+    return setLayoutValue(isBusy() || !m_model.empty(), m_itemTextHeight, height, 0, 40);
 }
 
 void KxImgThumb::rebuildItemImage()
@@ -112,23 +101,21 @@ void KxImgThumb::rebuildItemImage()
 
 KxResult KxImgThumb::setItemSize(int size)
 {
-    if (isBusy() || !m_frontItems.empty())
+    if (isBusy() || !m_model.empty())
         return KX_E_REFUSED;
     if (size < 60 || size > 240)
         return KX_E_INVALIDARG;
     if (size == m_itemSize)
         return KX_OK;
-    {
-        KxLockGuard guard(m_sizeLock);
-        m_itemSize = size;
-    }
+    m_itemSize = size;
+    m_model.setThumbnailSize(size);
     rebuildItemImage();
     return KX_OK;
 }
 
 KxResult KxImgThumb::setDefItemImage(const QImage* image)
 {
-    if (isBusy() || !m_frontItems.empty())
+    if (isBusy() || !m_model.empty())
         return KX_E_REFUSED;
     if (!image) {
         delete m_defItemImage;
@@ -170,7 +157,7 @@ KxResult KxImgThumb::setType(ThumbType type)
 }
 
 #define KX_THUMB_SCROLL_SETTER_GUARD()                      \
-    if (isBusy() || !m_frontItems.empty())                  \
+    if (isBusy() || !m_model.empty())                  \
         return KX_E_REFUSED;
 
 KxResult KxImgThumb::setHScrollLeftImage(const QImage* normal, const QImage* hot, const QImage* push)
@@ -333,7 +320,7 @@ void KxImgThumb::recalcShowRect(int width, int height, int scrollSize, ThumbType
 void KxImgThumb::calcContentSize(int& showWidth, int& showHeight)
 {
     calcShowSize(width(), height(), m_gapSize, m_scrollSize, m_itemSize, m_itemTextHeight, m_type,
-                 int(m_frontItems.size()), showWidth, showHeight, m_hScroll, m_vScroll);
+                 m_model.count(), showWidth, showHeight, m_hScroll, m_vScroll);
 }
 
 // New content size for the current count and settings, keeping the scroll
@@ -366,7 +353,7 @@ QPoint KxImgThumb::contentOrigin() const
 
 QPoint KxImgThumb::getItemPos(int index) const
 {
-    assert(m_showThumb && index >= 0 && index < int(m_frontItems.size()));
+    assert(m_showThumb && index >= 0 && index < m_model.count());
     const int G = m_gapSize, S = m_itemSize, T = m_itemTextHeight;
     switch (m_type) {
     case ThumbType_Horizontal:
@@ -389,7 +376,7 @@ QRect KxImgThumb::itemRect(int index) const
 
 int KxImgThumb::getTotalCols() const
 {
-    const int N = int(m_frontItems.size());
+    const int N = m_model.count();
     if (N == 0)
         return 0;
     switch (m_type) {
@@ -405,7 +392,7 @@ int KxImgThumb::getTotalCols() const
 
 int KxImgThumb::getTotalRows() const
 {
-    const int N = int(m_frontItems.size());
+    const int N = m_model.count();
     if (N == 0)
         return 0;
     switch (m_type) {
@@ -422,7 +409,7 @@ int KxImgThumb::getTotalRows() const
 
 int KxImgThumb::getItemRow(int index) const
 {
-    assert(m_showThumb && index >= 0 && index < int(m_frontItems.size()));
+    assert(m_showThumb && index >= 0 && index < m_model.count());
     switch (m_type) {
     case ThumbType_Horizontal:
         return 0;
@@ -436,7 +423,7 @@ int KxImgThumb::getItemRow(int index) const
 
 int KxImgThumb::getItemCol(int index) const
 {
-    assert(m_showThumb && index >= 0 && index < int(m_frontItems.size()));
+    assert(m_showThumb && index >= 0 && index < m_model.count());
     switch (m_type) {
     case ThumbType_Horizontal:
         return index;
@@ -451,7 +438,7 @@ int KxImgThumb::getItemCol(int index) const
 int KxImgThumb::getRowCount(int row) const
 {
     assert(row >= 0 && row < getTotalRows());
-    const int N = int(m_frontItems.size());
+    const int N = m_model.count();
     switch (m_type) {
     case ThumbType_Horizontal:
         return N;
@@ -493,7 +480,7 @@ double locateShift(int lo, int hi, int gap, int maxEdge)
 
 void KxImgThumb::locateItem(int index)
 {
-    assert(m_showThumb && index >= 0 && index < int(m_frontItems.size()));
+    assert(m_showThumb && index >= 0 && index < m_model.count());
     const QRect r = itemRect(index);
     const int G = m_gapSize;
     const int xMax = width() - (m_vScroll ? m_scrollSize : 0) - G;
@@ -563,7 +550,7 @@ int KxImgThumb::getItemIndex(const QPoint& p, MouseStatus& status) const
     status = KxScrollBars::hitTest(scrollLayout(), p);
     if (status != MouseStatus_None)
         return -1;
-    for (int i = 0; i < int(m_frontItems.size()); ++i) {
+    for (int i = 0; i < m_model.count(); ++i) {
         if (itemRect(i).contains(p))
             return i;
     }
@@ -580,26 +567,12 @@ void KxImgThumb::updateHotItem()
 
 int KxImgThumb::findIndex(const QString& fileName) const
 {
-    for (int i = 0; i < int(m_frontItems.size()); ++i) {
-        if (m_frontItems[i]->fileName == fileName)
-            return i;
-    }
-    return -1;
-}
-
-std::vector<int> KxImgThumb::selectedIndexes() const
-{
-    std::vector<int> out;
-    for (int i = 0; i < int(m_frontItems.size()); ++i) {
-        if (m_frontItems[i]->selected)
-            out.push_back(i);
-    }
-    return out;
+    return m_model.findIndex(fileName);
 }
 
 KxResult KxImgThumb::insertItems(const QStringList& fileNames, int index, bool append, bool setCurrent)
 {
-    const int count0 = int(m_frontItems.size());
+    const int count0 = m_model.count();
     if (index < 0 || index > count0 || fileNames.isEmpty())
         return KX_E_INVALIDARG;
 
@@ -655,16 +628,16 @@ KxResult KxImgThumb::insertItems(const QStringList& fileNames, int index, bool a
     // The box ran an event loop; the list is ours alone (only this thread
     // changes it), but the index may have gone stale if the owner changed
     // the list from a queued slot meanwhile.
-    const int count1 = int(m_frontItems.size());
+    const int count1 = m_model.count();
     if (index > count1)
         index = count1;
 
     resetPointerState();
     const int oldCurr = m_currItem;
-    const QString currName = m_currItem >= 0 ? m_frontItems[m_currItem]->fileName : QString();
-    const QString anchorName = m_anchorItem >= 0 ? m_frontItems[m_anchorItem]->fileName : QString();
-    const std::vector<int> oldSelected = selectedIndexes();
-    for (KxImgThumbItem* item : m_frontItems)
+    const QString currName = m_currItem >= 0 ? m_model.at(m_currItem)->fileName : QString();
+    const QString anchorName = m_anchorItem >= 0 ? m_model.at(m_anchorItem)->fileName : QString();
+    const std::vector<int> oldSelected = m_model.selectedIndexes();
+    for (KxImgThumbItem* item : m_model.items())
         item->selected = false;
 
     int pos = index;
@@ -672,19 +645,14 @@ KxResult KxImgThumb::insertItems(const QStringList& fileNames, int index, bool a
     for (const QString& name : accepted) {
         const int k = findIndex(name);
         if (k >= 0 && moveExisting) {
-            KxImgThumbItem* item = m_frontItems[k];
-            item->selected = true;
+            m_model.at(k)->selected = true;
+            m_model.moveBlock(QStringList{name}, pos, false);
             if (k < pos)
                 --pos;
-            {
-                KxLockGuard guard(m_itemsLock);
-                m_frontItems.erase(m_frontItems.begin() + k);
-                m_frontItems.insert(m_frontItems.begin() + pos, item);
-            }
             ++pos;
             changedList = true;
         } else if (k >= 0) {
-            m_frontItems[k]->selected = true;
+            m_model.at(k)->selected = true;
             if (setCurrent) {
                 m_currItem = k;
                 m_anchorItem = k;
@@ -694,18 +662,8 @@ KxResult KxImgThumb::insertItems(const QStringList& fileNames, int index, bool a
                 applyRecalcShowRect();
             }
         } else {
-            auto* item = new KxImgThumbItem;
-            item->fileName = name;
-            item->selected = true;
-            {
-                KxLockGuard guard(m_itemsLock);
-                m_frontItems.insert(m_frontItems.begin() + pos, item);
-            }
-            {
-                KxLockGuard guard(m_loadListLock);
-                m_loadList.append(name);
-            }
-            KxBase_SetEvent(m_loadEvent);
+            m_model.insert(pos, name, true);
+            m_loader.append(name);
             ++pos;
             changedList = true;
         }
@@ -730,20 +688,20 @@ KxResult KxImgThumb::insertItems(const QStringList& fileNames, int index, bool a
     updateHotItem();
     repaint();
 
-    const int countNow = int(m_frontItems.size());
+    const int countNow = m_model.count();
     if (countNow != count1)
         emit itemCountChanged(countNow);
-    const QString currNow = m_currItem >= 0 ? m_frontItems[m_currItem]->fileName : QString();
+    const QString currNow = m_currItem >= 0 ? m_model.at(m_currItem)->fileName : QString();
     if (m_currItem != oldCurr || currNow != currName)
         emit currItemChanged(m_currItem);
-    if (selectedIndexes() != oldSelected)
+    if (m_model.selectedIndexes() != oldSelected)
         emit itemSelectingChanged();
     return KX_OK;
 }
 
 KxResult KxImgThumb::addItems(const QStringList& fileNames, bool setCurrent)
 {
-    return insertItems(fileNames, int(m_frontItems.size()), true, setCurrent);
+    return insertItems(fileNames, m_model.count(), true, setCurrent);
 }
 
 KxResult KxImgThumb::addItem(const QString& fileName, bool setCurrent)
@@ -760,7 +718,7 @@ KxResult KxImgThumb::removeItems(const std::vector<int>& indexes, ThumbRemoveFla
 {
     if (isBusy())
         return KX_E_REFUSED;
-    const int count0 = int(m_frontItems.size());
+    const int count0 = m_model.count();
     if (indexes.empty())
         return KX_E_INVALIDARG;
     std::vector<int> todo;
@@ -782,21 +740,13 @@ KxResult KxImgThumb::removeItems(const std::vector<int>& indexes, ThumbRemoveFla
     };
     for (size_t n = 0; n < todo.size(); ++n) {
         const int k = todo[n];
-        KxImgThumbItem* item = m_frontItems[k];
+        const KxImgThumbItem* item = m_model.at(k);
         if (item->selected)
             removedSelected = true;
-        {
-            KxLockGuard guard(m_loadListLock);
-            m_loadList.removeAll(item->fileName);
-        }
+        m_loader.remove(item->fileName);
         if (flag == ThumbRemoveFlag_DeleteFile)
             QFile::remove(item->fileName);
-        {
-            KxLockGuard guard(m_itemsLock);
-            m_frontItems.erase(m_frontItems.begin() + k);
-            delete item->image;
-            delete item;
-        }
+        m_model.erase(k);
         follow(m_currItem, k);
         follow(m_anchorItem, k);
         follow(m_pushItem, k);
@@ -810,7 +760,7 @@ KxResult KxImgThumb::removeItems(const std::vector<int>& indexes, ThumbRemoveFla
     relayoutKeepingPosition();
     updateHotItem();
     repaint();
-    emit itemCountChanged(int(m_frontItems.size()));
+    emit itemCountChanged(m_model.count());
     if (m_currItem != oldCurr)
         emit currItemChanged(m_currItem);
     if (removedSelected)
@@ -825,24 +775,18 @@ KxResult KxImgThumb::removeItem(int index, ThumbRemoveFlag flag)
 
 KxResult KxImgThumb::removeAllItems(ThumbRemoveFlag flag)
 {
-    if (m_frontItems.empty())
+    if (m_model.empty())
         return KX_OK;
     resetPointerState();
-    {
-        KxLockGuard guard(m_loadListLock);
-        m_loadList.clear();
-    }
+    m_loader.clear();
     const bool hadCurrent = m_currItem != -1;
     bool anySelected = false;
-    while (!m_frontItems.empty()) {
-        KxImgThumbItem* item = m_frontItems.front();
+    while (!m_model.empty()) {
+        const KxImgThumbItem* item = m_model.at(0);
         anySelected = anySelected || item->selected;
         if (flag == ThumbRemoveFlag_DeleteFile)
             QFile::remove(item->fileName);
-        KxLockGuard guard(m_itemsLock);
-        m_frontItems.erase(m_frontItems.begin());
-        delete item->image;
-        delete item;
+        m_model.erase(0);
     }
     m_currItem = -1;
     m_anchorItem = -1;
@@ -862,55 +806,23 @@ KxResult KxImgThumb::removeAllItems(ThumbRemoveFlag flag)
 
 KxResult KxImgThumb::moveItems(const QStringList& fileNames, int index)
 {
-    const int count = int(m_frontItems.size());
-    if (index < 0 || index > count || fileNames.isEmpty())
+    // index counts among all items: the block goes before the item there.
+    if (index < 0 || index > m_model.count())
         return KX_E_INVALIDARG;
-    QStringList names;
-    for (const QString& raw : fileNames) {
-        const QString name = getStdFileName(raw);
-        if (!names.contains(name) && findIndex(name) >= 0)
-            names.append(name);
-    }
-    if (names.isEmpty())
-        return KX_E_INVALIDARG;
-
-    resetPointerState();
-    const int oldCurr = m_currItem;
-    const QString currName = m_currItem >= 0 ? m_frontItems[m_currItem]->fileName : QString();
-    const QString anchorName = m_anchorItem >= 0 ? m_frontItems[m_anchorItem]->fileName : QString();
-    const std::vector<int> oldSelected = selectedIndexes();
-
-    int pos = index;
-    for (const QString& name : names) {
-        const int k = findIndex(name);
-        const int target = k < pos ? pos - 1 : pos;
-        {
-            KxLockGuard guard(m_itemsLock);
-            KxImgThumbItem* item = m_frontItems[k];
-            m_frontItems.erase(m_frontItems.begin() + k);
-            m_frontItems.insert(m_frontItems.begin() + target, item);
-        }
-        pos = target + 1;
-    }
-    m_currItem = currName.isEmpty() ? -1 : findIndex(currName);
-    m_anchorItem = anchorName.isEmpty() ? -1 : findIndex(anchorName);
-    if (m_currItem >= 0 && m_showThumb) {
-        locateItem(m_currItem);
-        applyRecalcShowRect();
-    }
-    updateHotItem();
-    repaint();
-    if (m_currItem != oldCurr)
-        emit currItemChanged(m_currItem);
-    if (selectedIndexes() != oldSelected)
-        emit itemSelectingChanged();
-    return KX_OK;
+    return moveNamedItems(fileNames, index, false);
 }
 
 KxResult KxImgThumb::moveItemsTo(const QStringList& fileNames, int index)
 {
-    const int count = int(m_frontItems.size());
-    if (index < 0 || index > count - 1 || fileNames.isEmpty())
+    // index counts in the list without the moved items: the block starts there.
+    if (index < 0 || index > m_model.count() - 1)
+        return KX_E_INVALIDARG;
+    return moveNamedItems(fileNames, index, true);
+}
+
+KxResult KxImgThumb::moveNamedItems(const QStringList& fileNames, int index, bool toIndex)
+{
+    if (fileNames.isEmpty())
         return KX_E_INVALIDARG;
     QStringList names;
     for (const QString& raw : fileNames) {
@@ -923,33 +835,24 @@ KxResult KxImgThumb::moveItemsTo(const QStringList& fileNames, int index)
 
     resetPointerState();
     const int oldCurr = m_currItem;
-    const QString currName = m_currItem >= 0 ? m_frontItems[m_currItem]->fileName : QString();
-    const QString anchorName = m_anchorItem >= 0 ? m_frontItems[m_anchorItem]->fileName : QString();
-    const std::vector<int> oldSelected = selectedIndexes();
-    {
-        KxLockGuard guard(m_itemsLock);
-        std::vector<KxImgThumbItem*> block;
-        for (const QString& name : names) {
-            const int k = findIndex(name);
-            block.push_back(m_frontItems[k]);
-            m_frontItems.erase(m_frontItems.begin() + k);
-        }
-        if (index < int(m_frontItems.size()))
-            m_frontItems.insert(m_frontItems.begin() + index, block.begin(), block.end());
-        else
-            m_frontItems.insert(m_frontItems.end(), block.begin(), block.end());
-    }
+    const QString currName = m_model.nameAt(m_currItem);
+    const QString anchorName = m_model.nameAt(m_anchorItem);
+    const std::vector<int> oldSelected = m_model.selectedIndexes();
+    m_model.moveBlock(names, index, toIndex);
     m_currItem = currName.isEmpty() ? -1 : findIndex(currName);
     m_anchorItem = anchorName.isEmpty() ? -1 : findIndex(anchorName);
-    if (m_showThumb) {
-        locateItem(index);
+    // Moving to an index shows where the block went; moving before an item
+    // keeps the current item in view.
+    const int shown = toIndex ? index : m_currItem;
+    if (shown >= 0 && m_showThumb) {
+        locateItem(shown);
         applyRecalcShowRect();
     }
     updateHotItem();
     repaint();
     if (m_currItem != oldCurr)
         emit currItemChanged(m_currItem);
-    if (selectedIndexes() != oldSelected)
+    if (m_model.selectedIndexes() != oldSelected)
         emit itemSelectingChanged();
     return KX_OK;
 }
@@ -958,23 +861,10 @@ KxResult KxImgThumb::bookSort()
 {
     if (isBusy())
         return KX_E_REFUSED;
-    const int N = int(m_frontItems.size());
-    auto mapIndex = [N](int c) {
-        if (c < 0)
-            return -1;
-        return c % 2 == 0 ? c / 2 : N - (c + 1) / 2;
-    };
+    const int N = m_model.count();
+    auto mapIndex = [N](int c) { return KxImgThumbModel::bookSortedIndex(c, N); };
     const int oldCurr = m_currItem;
-    {
-        KxLockGuard guard(m_itemsLock);
-        std::vector<KxImgThumbItem*> sorted;
-        sorted.reserve(m_frontItems.size());
-        for (int i = 0; i < N; i += 2)
-            sorted.push_back(m_frontItems[i]);
-        for (int i = (N % 2 == 0 ? N - 1 : N - 2); i >= 1; i -= 2)
-            sorted.push_back(m_frontItems[i]);
-        m_frontItems.swap(sorted);
-    }
+    m_model.bookSort();
     m_currItem = mapIndex(m_currItem);
     m_anchorItem = mapIndex(m_anchorItem);
     m_pushItem = mapIndex(m_pushItem);
@@ -994,31 +884,15 @@ KxResult KxImgThumb::updateItem(int index, const QString& newFileName, bool relo
 {
     if (isBusy())
         return KX_E_REFUSED;
-    if (index < 0 || index >= int(m_frontItems.size()))
+    if (index < 0 || index >= m_model.count())
         return KX_E_INVALIDARG;
     const QString name = getStdFileName(newFileName);
     const QFileInfo info(name);
     if (name.isEmpty() || !info.exists() || !info.isFile() || findIndex(name) >= 0)
         return KX_E_REFUSED;
-    KxImgThumbItem* item = m_frontItems[index];
-    const QString oldName = item->fileName;
-    {
-        KxLockGuard guard(m_itemsLock);
-        item->fileName = name;
-    }
-    {
-        KxLockGuard guard(m_loadListLock);
-        if (!reload) {
-            const int at = m_loadList.indexOf(oldName);
-            if (at >= 0)
-                m_loadList[at] = name;
-        } else {
-            m_loadList.removeAll(oldName);
-            m_loadList.prepend(name);
-        }
-    }
-    if (reload)
-        KxBase_SetEvent(m_loadEvent);
+    const QString oldName = m_model.nameAt(index);
+    m_model.rename(index, name);
+    m_loader.rename(oldName, name, reload);
     return KX_OK;
 }
 
@@ -1034,23 +908,13 @@ KxResult KxImgThumb::updateItem(const QString& oldFileName, const QString& newFi
     return updateItem(index, newFileName, reload);
 }
 
-void KxImgThumb::queueFront(const QString& name)
-{
-    {
-        KxLockGuard guard(m_loadListLock);
-        m_loadList.removeAll(name);
-        m_loadList.prepend(name);
-    }
-    KxBase_SetEvent(m_loadEvent);
-}
-
 KxResult KxImgThumb::refreshItem(int index)
 {
     if (isBusy())
         return KX_E_REFUSED;
-    if (index < 0 || index >= int(m_frontItems.size()))
+    if (index < 0 || index >= m_model.count())
         return KX_E_INVALIDARG;
-    queueFront(m_frontItems[index]->fileName);
+    m_loader.toFront(m_model.at(index)->fileName);
     return KX_OK;
 }
 
@@ -1071,13 +935,9 @@ KxResult KxImgThumb::refreshAllItems()
     if (isBusy())
         return KX_E_REFUSED;
     QStringList all;
-    for (const KxImgThumbItem* item : m_frontItems)
+    for (const KxImgThumbItem* item : m_model.items())
         all.append(item->fileName);
-    {
-        KxLockGuard guard(m_loadListLock);
-        m_loadList = all;
-    }
-    KxBase_SetEvent(m_loadEvent);
+    m_loader.replaceAll(all);
     return KX_OK;
 }
 
@@ -1087,15 +947,15 @@ KxResult KxImgThumb::getItemCount(int* count) const
 {
     if (!count)
         return KX_E_INVALIDARG;
-    *count = int(m_frontItems.size());
+    *count = m_model.count();
     return KX_OK;
 }
 
 KxResult KxImgThumb::getItemFileName(int index, QString& fileName) const
 {
-    if (index < 0 || index >= int(m_frontItems.size()))
+    if (index < 0 || index >= m_model.count())
         return KX_E_INVALIDARG;
-    fileName = m_frontItems[index]->fileName;
+    fileName = m_model.at(index)->fileName;
     return KX_OK;
 }
 
@@ -1109,43 +969,10 @@ KxResult KxImgThumb::getCurrItem(int* index) const
 
 KxResult KxImgThumb::itemIsSelect(int index, bool* selected) const
 {
-    if (!selected || index < 0 || index >= int(m_frontItems.size()))
+    if (!selected || index < 0 || index >= m_model.count())
         return KX_E_INVALIDARG;
-    *selected = m_frontItems[index]->selected;
+    *selected = m_model.at(index)->selected;
     return KX_OK;
-}
-
-bool KxImgThumb::setOnlySelected(int index)
-{
-    bool changed = false;
-    for (int i = 0; i < int(m_frontItems.size()); ++i) {
-        const bool want = i == index;
-        if (m_frontItems[i]->selected != want) {
-            m_frontItems[i]->selected = want;
-            changed = true;
-        }
-    }
-    return changed;
-}
-
-bool KxImgThumb::setRangeSelected(int from, int to)
-{
-    if (from > to)
-        std::swap(from, to);
-    bool changed = false;
-    for (int i = 0; i < int(m_frontItems.size()); ++i) {
-        const bool want = i >= from && i <= to;
-        if (m_frontItems[i]->selected != want) {
-            m_frontItems[i]->selected = want;
-            changed = true;
-        }
-    }
-    return changed;
-}
-
-bool KxImgThumb::clearAllSelected()
-{
-    return setOnlySelected(-1);
 }
 
 void KxImgThumb::emitSelectionSignals(int oldCurr, bool selectionChanged)
@@ -1160,12 +987,12 @@ KxResult KxImgThumb::setCurrItem(int index)
 {
     if (isBusy())
         return KX_E_REFUSED;
-    if (index < 0 || index >= int(m_frontItems.size()))
+    if (index < 0 || index >= m_model.count())
         return KX_E_INVALIDARG;
     const int oldCurr = m_currItem;
     m_currItem = index;
     m_anchorItem = index;
-    const bool changed = setOnlySelected(index);
+    const bool changed = m_model.setOnlySelected(index);
     if (m_showThumb) {
         locateItem(index);
         applyRecalcShowRect();
@@ -1182,7 +1009,7 @@ KxResult KxImgThumb::resetCurrItem()
         return KX_E_REFUSED;
     const int oldCurr = m_currItem;
     m_currItem = -1;
-    const bool changed = clearAllSelected();
+    const bool changed = m_model.clearAllSelected();
     repaint();
     emitSelectionSignals(oldCurr, changed);
     return KX_OK;
@@ -1192,11 +1019,11 @@ KxResult KxImgThumb::selectItem(int index, bool select)
 {
     if (isBusy())
         return KX_E_REFUSED;
-    if (index < 0 || index >= int(m_frontItems.size()))
+    if (index < 0 || index >= m_model.count())
         return KX_E_INVALIDARG;
-    if (m_frontItems[index]->selected == select)
+    if (m_model.at(index)->selected == select)
         return KX_OK;
-    m_frontItems[index]->selected = select;
+    m_model.at(index)->selected = select;
     repaint();
     emit itemSelectingChanged();
     return KX_OK;
@@ -1210,16 +1037,14 @@ KxResult KxImgThumb::Show()
 
 KxResult KxImgThumb::zoomIn()
 {
-    if (isBusy() || m_frontItems.empty())
+    if (isBusy() || m_model.empty())
         return KX_E_REFUSED;
     int size = int(float(m_itemSize) * 1.2f);
     size = std::max(60, std::min(240, size));
     if (size == m_itemSize)
         return KX_E_REFUSED;
-    {
-        KxLockGuard guard(m_sizeLock);
-        m_itemSize = size;
-    }
+    m_itemSize = size;
+    m_model.setThumbnailSize(size);
     rebuildItemImage();
     relayoutKeepingPosition();
     updateHotItem();
@@ -1230,16 +1055,14 @@ KxResult KxImgThumb::zoomIn()
 
 KxResult KxImgThumb::zoomOut()
 {
-    if (isBusy() || m_frontItems.empty())
+    if (isBusy() || m_model.empty())
         return KX_E_REFUSED;
     int size = int(float(m_itemSize) / 1.2f);
     size = std::max(60, std::min(240, size));
     if (size == m_itemSize)
         return KX_E_REFUSED;
-    {
-        KxLockGuard guard(m_sizeLock);
-        m_itemSize = size;
-    }
+    m_itemSize = size;
+    m_model.setThumbnailSize(size);
     rebuildItemImage();
     relayoutKeepingPosition();
     updateHotItem();
@@ -1250,21 +1073,12 @@ KxResult KxImgThumb::zoomOut()
 
 bool KxImgThumb::itemHasThumbnail(int index, int* imageWidth, int* imageHeight) const
 {
-    if (index < 0 || index >= int(m_frontItems.size()))
-        return false;
-    KxLockGuard guard(m_itemsLock);
-    const KxImgThumbItem* item = m_frontItems[index];
-    if (imageWidth)
-        *imageWidth = item->imageWidth;
-    if (imageHeight)
-        *imageHeight = item->imageHeight;
-    return item->image != nullptr;
+    return m_model.itemHasThumbnail(index, imageWidth, imageHeight);
 }
 
 QStringList KxImgThumb::pendingLoads() const
 {
-    KxLockGuard guard(m_loadListLock);
-    return m_loadList;
+    return m_loader.pending();
 }
 
 // ---- thumbnails -------------------------------------------------------------------
@@ -1330,67 +1144,6 @@ QImage* KxImgThumb::createItemImage(KxImage image, int size)
             return nullptr;
     }
     return createItemImage(&view, size);
-}
-
-void KxImgThumb::ThreadFunc(KxThread thread, void* param)
-{
-    static_cast<KxImgThumb*>(param)->threadLoop();
-}
-
-void KxImgThumb::threadLoop()
-{
-    do {
-        QString name;
-        bool taken = false;
-        int remaining = 0;
-        {
-            KxLockGuard guard(m_loadListLock);
-            if (!m_loadList.isEmpty()) {
-                name = m_loadList.takeFirst();
-                taken = true;
-            }
-            remaining = m_loadList.size();
-        }
-        if (taken) {
-            KxImage loaded = nullptr;
-            const std::string path = getStdString(name);
-            int size;
-            {
-                KxLockGuard guard(m_sizeLock);
-                size = m_itemSize;
-            }
-            // A JPEG page comes back reduced, decoded from its DCT blocks:
-            // a scanned A4 page costs a fraction of a full decode. The load
-            // information keeps the page's real size.
-            KxImgFmtLoadInfo info{};
-            if (KxImgFmt_LoadImageReduced(path.c_str(), 0, size, &info, KX_IMAGE_RGB, KX_ORIGIN_TOP, &loaded) ==
-                    KX_OK &&
-                loaded) {
-                QImage* thumb = createItemImage(loaded, size);
-                if (thumb) {
-                    {
-                        KxLockGuard guard(m_itemsLock);
-                        const int k = findIndex(name);
-                        if (k >= 0) {
-                            KxImgThumbItem* item = m_frontItems[k];
-                            item->imageWidth = info.width;
-                            item->imageHeight = info.height;
-                            delete item->image;
-                            item->image = thumb;
-                            thumb = nullptr;
-                        }
-                    }
-                    delete thumb; // the item went away or was renamed meanwhile
-                    emit updateItem();
-                }
-            } else {
-                KxBase_WriteInfo(2, "KxImgThumb: no thumbnail for %s", path.c_str());
-            }
-            KxBase_DestroyImage(loaded);
-        }
-        if (remaining == 0 && !m_stopThread)
-            KxBase_WaitEvent(m_loadEvent);
-    } while (!m_stopThread);
 }
 
 void KxImgThumb::on_updateItem()

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The thumbnail strip: the ordered list of open files, drawn as cells with a
-// thumbnail, a page number and marks. Thumbnails are made on a worker thread
-// of the strip's own so that opening or scanning many pages never blocks the
-// interface.
+// thumbnail, a page number and marks. The list is KxImgThumbModel; its
+// thumbnails are made by KxImgThumbLoader on a worker thread of the strip's
+// own, so that opening or scanning many pages never blocks the interface.
+// This class is the view: layout, painting, input and the strip's interface.
 #pragma once
 
 #include <QImage>
@@ -12,10 +13,11 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <atomic>
 #include <vector>
 
 #include "KxBase.h"
+#include "KxImgThumbLoader.h"
+#include "KxImgThumbModel.h"
 #include "KxScrollBar.h"
 
 enum ThumbType : int32_t {
@@ -34,14 +36,6 @@ struct ThumbRect {
     double top = 0;
     double right = 0;
     double bottom = 0;
-};
-
-struct KxImgThumbItem {
-    QString fileName;    // standard form, unique within the strip
-    int imageWidth = 0;  // source size, 0 until the thumbnail exists
-    int imageHeight = 0;
-    QImage* image = nullptr; // the thumbnail, owned
-    bool selected = false;
 };
 
 class QMimeData;
@@ -185,8 +179,9 @@ private slots:
     void on_updateItem();
 
 private:
-    static void ThreadFunc(KxThread thread, void* param);
-    void threadLoop();
+    // moveItems and moveItemsTo: index counts among all items (before the
+    // item there) or, with toIndex, in the list without the moved ones.
+    KxResult moveNamedItems(const QStringList& fileNames, int index, bool toIndex);
 
     // Layout helpers.
     void calcContentSize(int& showWidth, int& showHeight);
@@ -207,24 +202,16 @@ private:
     void startDrag();
     bool updateRubberBandSelection(const QPoint& mousePos); // whether a flag changed
 
-    // Selection helpers.
-    std::vector<int> selectedIndexes() const;
-    bool setOnlySelected(int index);   // returns whether a flag changed
-    bool setRangeSelected(int from, int to);
-    bool clearAllSelected();
     void emitSelectionSignals(int oldCurr, bool selectionChanged);
     void rebuildItemImage();
-    void queueFront(const QString& name);
 
     // Scroll-bar drawing.
     void DrawScroll(QPainter& painter);
     static void DrawImage(QPainter& painter, const QRect& target, const QImage* image, const QRect& centre);
 
-    // Locks, then settings, in declaration order.
-    KxLock m_itemsLock = nullptr;
-    KxLock m_loadListLock = nullptr;
-    KxLock m_sizeLock = nullptr;
-    KxEvent m_loadEvent = nullptr;
+    // The list before its worker: the worker goes first.
+    KxImgThumbModel m_model;
+    KxImgThumbLoader m_loader;
     int m_gapSize = 10;
     int m_scrollSize = 10;
     int m_minScrollSliderSize = 8;
@@ -239,10 +226,6 @@ private:
     int m_hotItem = -1;
     int m_pushItem = -1;
     int m_anchorItem = -1;
-    std::atomic<bool> m_stopThread{false};
-    KxThread m_thread = nullptr;
-    std::vector<KxImgThumbItem*> m_frontItems;
-    QStringList m_loadList;
     bool m_hScroll = false;
     bool m_vScroll = false;
     bool m_showThumb = false;

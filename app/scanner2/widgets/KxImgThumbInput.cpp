@@ -59,7 +59,7 @@ void KxImgThumb::mousePressEvent(QMouseEvent* event)
 
     if (i < 0) {
         m_pressItem = -1;
-        if (event->button() == Qt::LeftButton && !m_frontItems.empty()) {
+        if (event->button() == Qt::LeftButton && !m_model.empty()) {
             m_dragState = 2;
             m_dragPressPos = p;
         }
@@ -72,8 +72,8 @@ void KxImgThumb::mousePressEvent(QMouseEvent* event)
     bool changed = false;
     if (event->button() == Qt::RightButton) {
         if (mods != Qt::ControlModifier) {
-            if (!m_frontItems[i]->selected)
-                changed = setOnlySelected(i);
+            if (!m_model.at(i)->selected)
+                changed = m_model.setOnlySelected(i);
             m_currItem = i;
             m_pushItem = i;
             m_anchorItem = i;
@@ -85,15 +85,15 @@ void KxImgThumb::mousePressEvent(QMouseEvent* event)
         m_anchorItem = i;
     } else if (mods == Qt::ShiftModifier) {
         if (m_anchorItem != -1)
-            changed = setRangeSelected(m_anchorItem, i);
+            changed = m_model.setRangeSelected(m_anchorItem, i);
         else
-            changed = setOnlySelected(i);
+            changed = m_model.setOnlySelected(i);
         m_currItem = i;
         m_pushItem = i;
     } else {
         // A selected item keeps the whole selection, so it can be dragged.
-        if (!m_frontItems[i]->selected)
-            changed = setOnlySelected(i);
+        if (!m_model.at(i)->selected)
+            changed = m_model.setOnlySelected(i);
         m_currItem = i;
         m_pushItem = i;
         m_anchorItem = i;
@@ -119,19 +119,19 @@ void KxImgThumb::mouseReleaseEvent(QMouseEvent* event)
 
     bool changed = false;
     if (button == Qt::LeftButton && mods == Qt::ControlModifier) {
-        if (item >= 0 && item < int(m_frontItems.size())) {
-            m_frontItems[item]->selected = !m_frontItems[item]->selected;
+        if (item >= 0 && item < m_model.count()) {
+            m_model.at(item)->selected = !m_model.at(item)->selected;
             changed = true;
         }
     } else if (button == Qt::LeftButton && mods != Qt::ShiftModifier) {
-        for (int k = 0; k < int(m_frontItems.size()); ++k) {
-            if (k != item && m_frontItems[k]->selected) {
-                m_frontItems[k]->selected = false;
+        for (int k = 0; k < m_model.count(); ++k) {
+            if (k != item && m_model.at(k)->selected) {
+                m_model.at(k)->selected = false;
                 changed = true;
             }
         }
     } else if (button == Qt::RightButton && item < 0 && mods == Qt::NoModifier) {
-        changed = clearAllSelected();
+        changed = m_model.clearAllSelected();
     }
 
     if (KxScrollBars::isButton(held) && m_showThumb) {
@@ -189,12 +189,12 @@ bool KxImgThumb::updateRubberBandSelection(const QPoint& mousePos)
                      m_rubberRect.bottom - m_rubberRect.top);
     const bool empty = band.width() <= 0 || band.height() <= 0;
     bool changed = false;
-    for (int i = 0; i < int(m_frontItems.size()); ++i) {
+    for (int i = 0; i < m_model.count(); ++i) {
         const QPoint pos = getItemPos(i);
         const QRect cell(pos.x(), pos.y(), m_itemSize, m_itemSize + m_itemTextHeight);
         const bool want = !empty && cell.intersects(band);
-        if (m_frontItems[i]->selected != want) {
-            m_frontItems[i]->selected = want;
+        if (m_model.at(i)->selected != want) {
+            m_model.at(i)->selected = want;
             changed = true;
         }
     }
@@ -247,7 +247,7 @@ void KxImgThumb::mouseMoveEvent(QMouseEvent* event)
         break;
     case 1:
         if (leftDown && distance >= QApplication::startDragDistance() && m_currItem >= 0 &&
-            m_frontItems[m_currItem]->selected) {
+            m_model.at(m_currItem)->selected) {
             startDrag();
         } else {
             repaint();
@@ -262,7 +262,7 @@ void KxImgThumb::mouseMoveEvent(QMouseEvent* event)
             m_pressButton = Qt::NoButton;
             m_pressModifiers = Qt::NoModifier;
             m_dragPressPos = QPoint(-1, -1);
-            changed = clearAllSelected() || changed;
+            changed = m_model.clearAllSelected() || changed;
             m_selecting = true;
             changed = updateRubberBandSelection(p) || changed;
             m_rubberValid = true;
@@ -279,7 +279,7 @@ void KxImgThumb::mouseMoveEvent(QMouseEvent* event)
 QMimeData* KxImgThumb::createDragMimeData() const
 {
     QList<QUrl> urls;
-    for (const KxImgThumbItem* item : m_frontItems) {
+    for (const KxImgThumbItem* item : m_model.items()) {
         if (item->selected)
             urls.append(QUrl::fromLocalFile(item->fileName));
     }
@@ -294,10 +294,10 @@ void KxImgThumb::startDrag()
     const int count = mime->urls().size();
     QPixmap pixmap;
     {
-        KxLockGuard guard(m_itemsLock);
+        KxLockGuard guard(m_model.itemsLock());
         const QImage* image = nullptr;
-        if (m_currItem >= 0 && m_frontItems[m_currItem]->image)
-            image = m_frontItems[m_currItem]->image;
+        if (m_currItem >= 0 && m_model.at(m_currItem)->image)
+            image = m_model.at(m_currItem)->image;
         else
             image = m_itemImage;
         if (image)
@@ -333,7 +333,7 @@ void KxImgThumb::startDrag()
 
 void KxImgThumb::wheelEvent(QWheelEvent* event)
 {
-    if (isBusy() || m_frontItems.empty())
+    if (isBusy() || m_model.empty())
         return;
     const QPoint angle = event->angleDelta();
     const int delta = angle.y() != 0 ? angle.y() : angle.x();
@@ -359,9 +359,9 @@ void KxImgThumb::wheelEvent(QWheelEvent* event)
 
 void KxImgThumb::keyPressEvent(QKeyEvent* event)
 {
-    if (isBusy() || m_frontItems.empty())
+    if (isBusy() || m_model.empty())
         return;
-    const int N = int(m_frontItems.size());
+    const int N = m_model.count();
     const Qt::KeyboardModifiers mods = exactModifiers(event->modifiers());
     const bool shift = mods == Qt::ShiftModifier;
     const bool ctrl = mods == Qt::ControlModifier;
@@ -376,7 +376,7 @@ void KxImgThumb::keyPressEvent(QKeyEvent* event)
     bool changed = false;
     if (key == Qt::Key_A) {
         if (ctrl) {
-            for (KxImgThumbItem* item : m_frontItems) {
+            for (KxImgThumbItem* item : m_model.items()) {
                 if (!item->selected) {
                     item->selected = true;
                     changed = true;
@@ -416,14 +416,14 @@ void KxImgThumb::keyPressEvent(QKeyEvent* event)
                         to = base;
                     if (to >= 0) {
                         m_currItem = to;
-                        changed = setRangeSelected(m_anchorItem, to);
+                        changed = m_model.setRangeSelected(m_anchorItem, to);
                     }
                 }
             } else {
                 const int to = target(m_currItem);
                 if (to >= 0) {
                     m_currItem = to;
-                    changed = setOnlySelected(to);
+                    changed = m_model.setOnlySelected(to);
                 }
             }
         }
@@ -497,7 +497,7 @@ int KxImgThumb::getInsertPos(const QPoint& p, bool& valid, QPoint& from, QPoint&
         return -1;
     if (m_showThumb && KxScrollBars::hitTest(scrollLayout(), p) != MouseStatus_None)
         return -1;
-    const int N = int(m_frontItems.size());
+    const int N = m_model.count();
     if (N == 0 || !m_showThumb)
         return 0;
     valid = true;

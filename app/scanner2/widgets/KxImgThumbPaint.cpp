@@ -13,7 +13,7 @@ void KxImgThumb::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect widgetRect = rect();
     painter.fillRect(widgetRect, QColor(250, 250, 250));
-    if (!m_showThumb || m_frontItems.empty()) {
+    if (!m_showThumb || m_model.empty()) {
         DrawScroll(painter);
         return;
     }
@@ -28,15 +28,15 @@ void KxImgThumb::paintEvent(QPaintEvent*)
     QFont nameFont(family, 8);
     const QColor shade128(0, 0, 0, 128);
 
-    for (int i = 0; i < int(m_frontItems.size()); ++i) {
+    for (int i = 0; i < m_model.count(); ++i) {
         const QPoint pos = getItemPos(i) + origin;
         const int x = pos.x(), y = pos.y();
         const QRect cell(x, y, S, S + T);
         if (!cell.intersects(widgetRect))
             continue;
-        const KxImgThumbItem* item = m_frontItems[i];
+        const KxImgThumbItem* item = m_model.at(i);
         {
-            KxLockGuard guard(m_itemsLock);
+            KxLockGuard guard(m_model.itemsLock());
             const QImage* picture = nullptr;
             int sw = 0, sh = 0;
             if (item->image) {
@@ -98,10 +98,10 @@ void KxImgThumb::paintEvent(QPaintEvent*)
         const QPoint pos = getItemPos(i) + origin;
         return QRect(pos.x(), pos.y(), S, S + T);
     };
-    const int N = int(m_frontItems.size());
-    if (m_hotItem >= 0 && m_hotItem < N && !m_frontItems[m_hotItem]->selected)
+    const int N = m_model.count();
+    if (m_hotItem >= 0 && m_hotItem < N && !m_model.at(m_hotItem)->selected)
         painter.fillRect(cellOf(m_hotItem), QColor(0, 0, 0, 64));
-    if (m_pushItem >= 0 && m_pushItem < N && !m_frontItems[m_pushItem]->selected)
+    if (m_pushItem >= 0 && m_pushItem < N && !m_model.at(m_pushItem)->selected)
         painter.fillRect(cellOf(m_pushItem), QColor(0, 0, 0, 96));
     if (m_currItem >= 0 && m_currItem < N) {
         const QRect c = cellOf(m_currItem);
