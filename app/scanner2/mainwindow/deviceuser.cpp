@@ -106,9 +106,10 @@ int DeviceUser::GetDeviceRollerLife()
 QString DeviceUser::saveLog(bool driver)
 {
     QString path = QFileDialog::getSaveFileName(m_parent, tr("Select log file path"), ".", "text(*.txt)");
-    // A cancelled dialog goes to the library as an empty name, which it refuses.
-    if (!path.isEmpty())
-        path = getStdFileName(path);
+    // A cancelled dialog is no failure of the device: nothing to report.
+    if (path.isEmpty())
+        return QString();
+    path = getStdFileName(path);
     const QByteArray local = path.toLocal8Bit();
     const KxResult r = driver ? KxSane_GetDriverLog(m_device, local.constData())
                               : KxSane_GetDeviceLog(m_device, local.constData());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Main window: construction, tear-down, the action-state rules and closing.
 #include "mainwindow_p.h"
+#include "versiondll.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <cstring>
 
 
@@ -65,14 +67,17 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
     qInstallMessageHandler(s_formMessageHandler);
 
     KxBase_CreateLock(&m_lock);
-    // The version service is not wired in yet: m_versionDll stays null and
-    // every report to it is skipped.
+    // Inert when the version-service library is missing or incomplete.
+    m_versionDll = new VersionDll;
     KxBase_SetProgramVersion(versionText(buildDateText(), GetOSName()).toUtf8().constData());
     KxBase_RegisterCrashFunc(&MainWindow::CrashFunc, this);
     {
         char logDir[512] = {0};
         KxBase_GetLogFilePath(logDir, sizeof(logDir));
         deleteOverdueLogFile(QString::fromUtf8(logDir));
+        char cfgDir[512] = {0};
+        KxBase_GetConfigPath(cfgDir, sizeof(cfgDir));
+        deleteUpgradePkg(QString::fromUtf8(cfgDir));
     }
 
     setWindowIcon(QIcon(":images/image_rsc/logo/orvo.ico"));
@@ -166,17 +171,22 @@ MainWindow::~MainWindow()
 {
     // Device first (its signals come from the scanner's own thread), then the
     // manager, the full-screen window, the version service, the lock and the
-    // form. The version service is not wired in yet, so it is always null.
+    // form.
     closeScannerObjects(); // device, then manager (mainwindow_scan.cpp)
     // The children (strip, viewer, page field...) go after this body, when
     // the window is no longer a MainWindow: none of them may call back.
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
-    Q_ASSERT(!m_devUser && !m_devUserMgr && !m_versionDll);
+    Q_ASSERT(!m_devUser && !m_devUserMgr);
     delete m_cacheFolder; // after the scanner: its thread reports pages to it
     m_cacheFolder = nullptr;
     delete m_dlgFullScreen;
     m_dlgFullScreen = nullptr;
+    // A crash from here on still leaves its dump, but has no window (and no
+    // version service) to report through.
+    KxBase_RegisterCrashFunc(&MainWindow::CrashFunc, nullptr);
+    delete m_versionDll;
+    m_versionDll = nullptr;
     if (m_lock) {
         KxBase_DestroyLock(m_lock);
         m_lock = nullptr;
@@ -500,6 +510,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // else. Another instance's pages, pages of an earlier run that were not
     // taken back and a folder the user filled are never touched.
     m_cacheFolder->removeRunPages(getStdFileName(Dialog_ClrCache::getCachePath()));
+    if (m_versionDll)
+        m_versionDll->PostUserCloseInfo("Scanner", m_brandName);
     event->accept();
 }
 
@@ -518,15 +530,26 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::CrashFunc(void* address, void* param)
 {
-    Q_UNUSED(param);
+    // Runs in the fatal-signal handler: no heap, no Qt, fixed buffers only.
     char path[256] = {0};
     KxBase_GetLogFilePath(path, sizeof(path));
     std::strncat(path, "crash.dmp", sizeof(path) - std::strlen(path) - 1);
     if (KxBase_MakeCrashFile(path) != 0)
         return;
-    // The dump is posted to the version service, with the address text,
-    // once that service is wired in.
-    Q_UNUSED(address);
+    auto* self = static_cast<MainWindow*>(param);
+    if (!self || !self->m_versionDll)
+        return;
+    // "0x" and 16 hex digits. (printf's %p adds its own "0x" and pads with
+    // spaces on this platform, so the digits are written here.)
+    char addressText[64] = {0};
+    std::uintptr_t v = reinterpret_cast<std::uintptr_t>(address);
+    addressText[0] = '0';
+    addressText[1] = 'x';
+    for (int i = 17; i >= 2; --i) {
+        addressText[i] = "0123456789abcdef"[v & 0xF];
+        v >>= 4;
+    }
+    self->m_versionDll->PostCrashInfo("Scanner", self->m_brandName, "crash", path, addressText);
 }
 
 void MainWindow::deleteOverdueLogFile(const QString& dir)

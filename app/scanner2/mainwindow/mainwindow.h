@@ -67,6 +67,8 @@ public:
     static void CrashFunc(void* address, void* param);
     // Removes "*.log" files in dir that are 15 or more days old.
     static void deleteOverdueLogFile(const QString& dir);
+    // Removes downloaded upgrade packages ("*.exe") from dir.
+    static void deleteUpgradePkg(const QString& dir);
 
     // Where the help action looks for the manual, given the program's folder
     // and the first word of /etc/issue.
@@ -204,6 +206,7 @@ private slots:
     void on_act_device_log_triggered();
     void on_act_driver_log_triggered();
     void on_act_clrCache_triggered();
+    void on_clearCache();
 
 private:
     // ---- Document list (mainwindow_documents.cpp) ----
@@ -290,8 +293,6 @@ private:
     QAction* m_act_acquireInto2 = nullptr;
     QComboBox* m_acquireIntoCfg = nullptr;
     VersionDll* m_versionDll = nullptr;
-    // Kept by the administrator-account code; never holds a built-in value.
-    QString m_password;
     bool m_adminLogin = false;
     KxImgView* m_view = nullptr;
     KxImgThumb* m_thumb = nullptr;
@@ -355,4 +356,5 @@ private:
     // ---- end of saving ----
 
     friend class TestMainWindow;
+    friend class TestAdmin;
 };

@@ -42,10 +42,12 @@ add_custom_command(
 # files of one language into that language's single .qm.
 set(ORVO_TS_zh_CN
   Scanner_zh_CN.ts
+  admin_zh_CN.ts
   reliability_zh_CN.ts
 )
 set(ORVO_TS_zh_EN
   Scanner_zh_EN.ts
+  admin_zh_EN.ts
   reliability_zh_EN.ts
 )
 set(ORVO_QM_DIR ${ORVO_RES_OUT}/translation)
