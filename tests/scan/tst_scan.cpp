@@ -33,70 +33,11 @@ const int kScanTimeoutMs = 120000;
 const char* const kContinueText = "This scan is complete. Do you want to continue scanning?";
 const char* const kSelectText = "Please go to 'Menu Bar ->Scan' to select a device";
 
-// What one answered box showed.
-struct Seen {
-    QString title;
-    QString text;
-    QStringList buttons;
-};
-using SeenLog = std::shared_ptr<QVector<Seen>>;
-using Answer = std::function<void(QWidget*)>;
-
-Answer clickButton(QMessageBox::StandardButton which)
-{
-    return [which](QWidget* w) {
-        auto box = qobject_cast<QMessageBox*>(w);
-        if (box && box->button(which))
-            box->button(which)->click();
-        else if (auto dlg = qobject_cast<QDialog*>(w))
-            dlg->reject();
-    };
-}
-
-Answer clickText(const QString& text)
-{
-    return [text](QWidget* w) {
-        if (auto box = qobject_cast<QMessageBox*>(w)) {
-            for (QAbstractButton* b : box->buttons()) {
-                if (b->text() == text) {
-                    b->click();
-                    return;
-                }
-            }
-        }
-        if (auto dlg = qobject_cast<QDialog*>(w))
-            dlg->reject();
-    };
-}
-
-// Answers the next modal boxes one after the other, recording each.
-void answerInOrder(SeenLog log, QList<Answer> answers)
-{
-    if (answers.isEmpty())
-        return;
-    const Answer first = answers.takeFirst();
-    orvotest::answerNextModal(
-        [log, first, answers](QWidget* w) {
-            Seen s;
-            s.title = w->windowTitle();
-            if (auto box = qobject_cast<QMessageBox*>(w)) {
-                s.text = box->text();
-                for (QAbstractButton* b : box->buttons())
-                    s.buttons << b->text();
-            }
-            log->append(s);
-            first(w);
-            answerInOrder(log, answers);
-        },
-        kScanTimeoutMs);
-}
-
-SeenLog answer(const QList<Answer>& answers)
-{
-    auto log = std::make_shared<QVector<Seen>>();
-    answerInOrder(log, answers);
-    return log;
-}
+using orvotest::click;
+using orvotest::clickText;
+using Seen = orvotest::ModalSeen;
+// One script at a time: a script refuses the boxes beyond its answers.
+using SeenLog = orvotest::ModalScript;
 
 KxImageInfo fileInfo(const QString& name, int32_t* format = nullptr)
 {
@@ -176,7 +117,7 @@ private:
     // Waits for the scan's boxes to be answered and the scan state to settle.
     void waitAnswered(const SeenLog& log, int boxes)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(log->size() == boxes, kScanTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count() == boxes, kScanTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!m_w->m_isScanning, kScanTimeoutMs);
     }
 
@@ -227,11 +168,11 @@ private slots:
             if (m_w->m_isScanning)
                 countsWhileScanning << count;
         });
-        const SeenLog log = answer({clickButton(QMessageBox::No)});
+        const SeenLog log = SeenLog({click(QMessageBox::No)});
         QVERIFY(action("act_acquire")->isEnabled());
         action("act_acquire")->trigger();
         waitAnswered(log, 1);
-        verifyContinueQuestion(log->at(0));
+        verifyContinueQuestion(log.at(0));
 
         const QStringList names = stripNames();
         QCOMPARE(names.size(), 10);
@@ -262,40 +203,40 @@ private slots:
     void continueAndClearQuestion()
     {
         configure("Automatic Document Feeder");
-        SeenLog log = answer({clickButton(QMessageBox::Yes), clickButton(QMessageBox::No)});
+        SeenLog log = SeenLog({click(QMessageBox::Yes), click(QMessageBox::No)});
         action("act_acquireSingle")->trigger();
         waitAnswered(log, 2);
-        verifyContinueQuestion(log->at(0));
-        verifyContinueQuestion(log->at(1));
+        verifyContinueQuestion(log.at(0));
+        verifyContinueQuestion(log.at(1));
         // One sheet each time, not the rest of the feeder.
         QCOMPARE(stripNames().size(), 2);
         QCOMPARE(currentItem(), 1);
 
         const QString clearText = "Already exist images in image list.\nDo you want to clear?";
-        log = answer({clickText("cancel")});
+        log = SeenLog({clickText("cancel")});
         action("act_acquireSingle")->trigger();
-        QTRY_COMPARE(log->size(), 1);
-        QCOMPARE(log->at(0).title, QStringLiteral("Question"));
-        QCOMPARE(log->at(0).text, clearText);
-        QCOMPARE(QSet<QString>(log->at(0).buttons.begin(), log->at(0).buttons.end()),
+        QTRY_COMPARE(log.count(), 1);
+        QCOMPARE(log.at(0).title, QStringLiteral("Question"));
+        QCOMPARE(log.at(0).text, clearText);
+        QCOMPARE(QSet<QString>(log.at(0).buttons.begin(), log.at(0).buttons.end()),
                  (QSet<QString>{"Clear, then start scan", "Do NOT clear, then start scan", "cancel"}));
         QTest::qWait(300);
         QVERIFY(!m_w->m_isScanning);
         QCOMPARE(stripNames().size(), 2);
 
         const QStringList before = stripNames();
-        log = answer({clickText("Do NOT clear, then start scan"), clickButton(QMessageBox::No)});
+        log = SeenLog({clickText("Do NOT clear, then start scan"), click(QMessageBox::No)});
         action("act_acquireSingle")->trigger();
         waitAnswered(log, 2);
-        verifyContinueQuestion(log->at(1));
+        verifyContinueQuestion(log.at(1));
         QCOMPARE(stripNames().mid(0, 2), before);
         QCOMPARE(stripNames().size(), 3);
         QCOMPARE(currentItem(), 2);
 
-        log = answer({clickText("Clear, then start scan"), clickButton(QMessageBox::No)});
+        log = SeenLog({clickText("Clear, then start scan"), click(QMessageBox::No)});
         action("act_acquireSingle")->trigger();
         waitAnswered(log, 2);
-        verifyContinueQuestion(log->at(1));
+        verifyContinueQuestion(log.at(1));
         QCOMPARE(stripNames().size(), 1);
         QVERIFY(!before.contains(stripNames().at(0)));
         QCOMPARE(currentItem(), 0);
@@ -318,10 +259,10 @@ private slots:
                     jamSet = KxSane_SetDeviceOption(dev, "read-return-value", "SANE_STATUS_JAMMED");
             },
             Qt::DirectConnection);
-        const SeenLog log = answer({clickButton(QMessageBox::No)});
+        SeenLog log = SeenLog({click(QMessageBox::No)});
         action("act_acquire")->trigger();
         waitAnswered(log, 1);
-        verifyContinueQuestion(log->at(0));
+        verifyContinueQuestion(log.at(0));
         QCOMPARE(jamSet.load(), KX_OK);
 
         const QStringList names = stripNames();
@@ -334,10 +275,10 @@ private slots:
 
         // The next clean scan puts the device line back.
         setOption("read-return-value", "Default");
-        const SeenLog again
-            = answer({clickText("Do NOT clear, then start scan"), clickButton(QMessageBox::No)});
+        // A new script replaces the first, which would refuse further boxes.
+        log = SeenLog({clickText("Do NOT clear, then start scan"), click(QMessageBox::No)});
         action("act_acquireSingle")->trigger();
-        waitAnswered(again, 2);
+        waitAnswered(log, 2);
         QCOMPARE(stripNames().size(), 4);
         QCOMPARE(deviceLine()->text(), QString("Device %1 is open").arg(m_w->m_devUser->GetName()));
         QVERIFY(!deviceLineIsError());
@@ -390,10 +331,12 @@ private slots:
 
         // The new device scans.
         configure("Flatbed");
-        const SeenLog log = answer({clickButton(QMessageBox::No)});
-        action("act_acquire")->trigger();
-        waitAnswered(log, 1);
-        QCOMPARE(stripNames().size(), 1);
+        {
+            const SeenLog log = SeenLog({click(QMessageBox::No)});
+            action("act_acquire")->trigger();
+            waitAnswered(log, 1);
+            QCOMPARE(stripNames().size(), 1);
+        }
 
         seen = answerChoice(false);
         m_w->findChild<QAction*>("act_selectDevice")->trigger();
@@ -424,12 +367,12 @@ private slots:
         QCOMPARE(getCachePath(), cache);
 
         for (const char* command : {"act_acquire", "act_acquireSingle"}) {
-            const SeenLog log = answer({clickButton(QMessageBox::Ok)});
+            const SeenLog log = SeenLog({click(QMessageBox::Ok)});
             action(command)->trigger();
-            QTRY_COMPARE(log->size(), 1);
-            QCOMPARE(log->at(0).title, QStringLiteral("error"));
-            QCOMPARE(log->at(0).text, QString("cache path folder limit:%1").arg(cache));
-            QCOMPARE(deviceLine()->text(), log->at(0).text);
+            QTRY_COMPARE(log.count(), 1);
+            QCOMPARE(log.at(0).title, QStringLiteral("error"));
+            QCOMPARE(log.at(0).text, QString("cache path folder limit:%1").arg(cache));
+            QCOMPARE(deviceLine()->text(), log.at(0).text);
             QVERIFY(deviceLineIsError());
             QTest::qWait(300);
             QVERIFY(!m_w->m_isScanning);
@@ -453,22 +396,22 @@ private slots:
         configure("Automatic Document Feeder");
 
         const QString lowText = "Detected that there is less than 1GB of disk space. Do you want to continue?";
-        SeenLog log = answer({clickButton(QMessageBox::No)});
+        SeenLog log = SeenLog({click(QMessageBox::No)});
         action("act_acquire")->trigger();
-        QTRY_COMPARE(log->size(), 1);
-        QCOMPARE(log->at(0).title, QStringLiteral("tips"));
-        QCOMPARE(log->at(0).text, lowText);
+        QTRY_COMPARE(log.count(), 1);
+        QCOMPARE(log.at(0).title, QStringLiteral("tips"));
+        QCOMPARE(log.at(0).text, lowText);
         QTest::qWait(300);
         QVERIFY(!m_w->m_isScanning);
         QVERIFY(stripNames().isEmpty());
 
-        log = answer({clickButton(QMessageBox::Yes), clickButton(QMessageBox::Ok), clickButton(QMessageBox::No)});
+        log = SeenLog({click(QMessageBox::Yes), click(QMessageBox::Ok), click(QMessageBox::No)});
         action("act_acquire")->trigger();
         waitAnswered(log, 3);
-        QCOMPARE(log->at(0).text, lowText);
-        QCOMPARE(log->at(1).title, QStringLiteral("Error"));
-        QVERIFY2(log->at(1).text.contains("could not be written to the folder " + cache), qPrintable(log->at(1).text));
-        verifyContinueQuestion(log->at(2));
+        QCOMPARE(log.at(0).text, lowText);
+        QCOMPARE(log.at(1).title, QStringLiteral("Error"));
+        QVERIFY2(log.at(1).text.contains("could not be written to the folder " + cache), qPrintable(log.at(1).text));
+        verifyContinueQuestion(log.at(2));
         QVERIFY(deviceLineIsError());
 
         const QStringList names = stripNames();
@@ -507,7 +450,7 @@ private slots:
         QFETCH(int, format);
         QFETCH(int, type);
         configure("Flatbed", qPrintable(mode), qPrintable(depth));
-        const SeenLog log = answer({clickButton(QMessageBox::No)});
+        const SeenLog log = SeenLog({click(QMessageBox::No)});
         action("act_acquire")->trigger();
         waitAnswered(log, 1);
 

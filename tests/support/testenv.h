@@ -56,6 +56,7 @@ struct ModalSeen {
     QString className;
     QString title;
     QString text;
+    QStringList buttons; // a message box's button texts
 };
 
 // Arms a timer that waits for the next modal widget, records its title and
@@ -82,8 +83,11 @@ inline std::shared_ptr<ModalSeen> answerNextModal(std::function<void(QWidget*)> 
         seen->seen = true;
         seen->className = w->metaObject()->className();
         seen->title = w->windowTitle();
-        if (auto box = qobject_cast<QMessageBox*>(w))
+        if (auto box = qobject_cast<QMessageBox*>(w)) {
             seen->text = box->text();
+            for (QAbstractButton* b : box->buttons())
+                seen->buttons << b->text();
+        }
         answer(w);
     });
     timer->start();
@@ -136,8 +140,11 @@ public:
             seen.seen = true;
             seen.className = w->metaObject()->className();
             seen.title = w->windowTitle();
-            if (auto box = qobject_cast<QMessageBox*>(w))
+            if (auto box = qobject_cast<QMessageBox*>(w)) {
                 seen.text = box->text();
+                for (QAbstractButton* b : box->buttons())
+                    seen.buttons << b->text();
+            }
             state->seen << seen;
             if (state->handlers.isEmpty()) {
                 if (auto d = qobject_cast<QDialog*>(w))
@@ -148,7 +155,8 @@ public:
         });
         m_state->timer.start();
     }
-    ~ModalScript() { m_state->timer.stop(); }
+    // The script stops when its last copy goes (the timer lives in the
+    // shared state), so a script can be assigned a new one.
 
     int count() const { return m_state->seen.size(); }
     const ModalSeen& at(int i) const { return m_state->seen.at(i); }
@@ -179,6 +187,23 @@ inline ModalScript::Handler click(QMessageBox::StandardButton button)
             if (QAbstractButton* b = box->button(button)) {
                 b->click();
                 return;
+            }
+        }
+        if (auto d = qobject_cast<QDialog*>(w))
+            d->reject();
+    };
+}
+
+// Clicks the message-box button with this text (other dialogs are rejected).
+inline ModalScript::Handler clickText(const QString& text)
+{
+    return [text](QWidget* w) {
+        if (auto box = qobject_cast<QMessageBox*>(w)) {
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text() == text) {
+                    b->click();
+                    return;
+                }
             }
         }
         if (auto d = qobject_cast<QDialog*>(w))

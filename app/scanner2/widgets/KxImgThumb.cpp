@@ -1037,27 +1037,18 @@ KxResult KxImgThumb::Show()
 
 KxResult KxImgThumb::zoomIn()
 {
-    if (isBusy() || m_model.empty())
-        return KX_E_REFUSED;
-    int size = int(float(m_itemSize) * 1.2f);
-    size = std::max(60, std::min(240, size));
-    if (size == m_itemSize)
-        return KX_E_REFUSED;
-    m_itemSize = size;
-    m_model.setThumbnailSize(size);
-    rebuildItemImage();
-    relayoutKeepingPosition();
-    updateHotItem();
-    repaint();
-    refreshAllItems();
-    return KX_OK;
+    return zoomTo(int(float(m_itemSize) * 1.2f));
 }
 
 KxResult KxImgThumb::zoomOut()
 {
+    return zoomTo(int(float(m_itemSize) / 1.2f));
+}
+
+KxResult KxImgThumb::zoomTo(int size)
+{
     if (isBusy() || m_model.empty())
         return KX_E_REFUSED;
-    int size = int(float(m_itemSize) / 1.2f);
     size = std::max(60, std::min(240, size));
     if (size == m_itemSize)
         return KX_E_REFUSED;

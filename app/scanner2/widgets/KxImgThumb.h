@@ -182,6 +182,8 @@ private:
     // moveItems and moveItemsTo: index counts among all items (before the
     // item there) or, with toIndex, in the list without the moved ones.
     KxResult moveNamedItems(const QStringList& fileNames, int index, bool toIndex);
+    // zoomIn and zoomOut: the new cell size, kept within 60..240.
+    KxResult zoomTo(int size);
 
     // Layout helpers.
     void calcContentSize(int& showWidth, int& showHeight);
