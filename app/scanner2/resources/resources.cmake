@@ -43,11 +43,13 @@ add_custom_command(
 set(ORVO_TS_zh_CN
   Scanner_zh_CN.ts
   admin_zh_CN.ts
+  export_zh_CN.ts
   reliability_zh_CN.ts
 )
 set(ORVO_TS_zh_EN
   Scanner_zh_EN.ts
   admin_zh_EN.ts
+  export_zh_EN.ts
   reliability_zh_EN.ts
 )
 set(ORVO_QM_DIR ${ORVO_RES_OUT}/translation)
