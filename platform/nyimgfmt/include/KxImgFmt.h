@@ -139,6 +139,32 @@ KX_EXPORT KxResult KxImgFmt_CloseGifWriter(KxImgFmtGifWriter writer);
  * 9 no such file, 4 not readable, 0x2001 not a JPEG file with tables. */
 KX_EXPORT KxResult KxImgFmt_GetJpegQuality(const char* fileName, int32_t* quality);
 
+/* ---- Pages copied from a reader into a writer ----------------------------
+ * A page is read for one writer: an unedited JPEG page (a JPEG file) is kept
+ * as its compressed data when the writer can embed it as it is and its
+ * quality, estimated from its quantisation tables, is not above the one the
+ * save options ask for (PDF and OFD: jpegQuality; TIFF: tiffJpegQuality, and
+ * only with tiffCompression 7 and a sequential stream; JPG: jpegQuality, the
+ * file copied). It must be a complete 8-bit grey or YCbCr stream. Every other
+ * page is decoded, with its stored type and origin 1, and encoded on saving
+ * as KxImgFmt_SaveImageToWriter does. Reading and saving are two calls so
+ * that the next page can be read while the current one is written; a page
+ * owns its data and outlives its reader. */
+typedef struct KxImgFmtPage_* KxImgFmtPage;
+KX_EXPORT KxResult KxImgFmt_ReadPageForWriter(KxImgFmtReader reader, int32_t pageIndex, KxImgFmtWriter writer,
+                                              const KxImgFmtSaveInfo* saveInfo, KxImgFmtPage* page);
+/* *copied = 1 when the page is kept as its compressed data, 0 when decoded. */
+KX_EXPORT KxResult KxImgFmt_IsPageCopied(KxImgFmtPage page, int32_t* copied);
+KX_EXPORT KxResult KxImgFmt_SavePageToWriter(KxImgFmtWriter writer, KxImgFmtPage page, const KxImgFmtSaveInfo* saveInfo);
+KX_EXPORT KxResult KxImgFmt_ClosePage(KxImgFmtPage page);
+/* Both in one call: appends page pageIndex of reader to writer. */
+KX_EXPORT KxResult KxImgFmt_SaveReaderPageToWriter(KxImgFmtWriter writer, KxImgFmtReader reader, int32_t pageIndex,
+                                                   const KxImgFmtSaveInfo* saveInfo);
+/* Drops a writer without finishing it: nothing appears under its name and a
+ * file already there stays as it was. */
+KX_EXPORT KxResult KxImgFmt_AbortImageWriter(KxImgFmtWriter writer);
+KX_EXPORT KxResult KxImgFmt_AbortGifWriter(KxImgFmtGifWriter writer);
+
 #ifdef __cplusplus
 }
 #endif

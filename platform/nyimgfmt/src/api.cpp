@@ -46,6 +46,14 @@ public:
             return KX_E_INVALIDARG;
         return decodeAny(m_bytes.data(), m_bytes.size(), info, img, minSide);
     }
+    bool storedJpeg(int page, const unsigned char** data, size_t* size) override
+    {
+        if (page != 0 || m_bytes.size() < 4 || m_bytes[0] != 0xFF || m_bytes[1] != 0xD8)
+            return false;
+        *data = m_bytes.data();
+        *size = m_bytes.size();
+        return true;
+    }
     // Checks the header so that a reader opens only on something readable.
     KxResult probe()
     {
@@ -92,6 +100,23 @@ public:
         if (rc != KX_OK) {
             m_failed = rc;
             return rc;
+        }
+        m_done = true;
+        return KX_OK;
+    }
+    // A JPEG file is copied as it is when the stream is good enough.
+    bool takesJpeg(const JpegStream& jpeg, const KxImgFmtSaveInfo* save) const override
+    {
+        return m_type == KX_FMT_JPEG && jpeg.quality > 0 && jpeg.quality <= jpegQualityOf(save);
+    }
+    KxResult appendJpeg(const JpegStream& jpeg) override
+    {
+        if (m_done)
+            return KX_E_REFUSED;
+        FdSink sink(m_file.fd());
+        if (!sink.write(jpeg.data, jpeg.size) || !sink.flush()) {
+            m_failed = errnoResult(sink.error());
+            return m_failed;
         }
         m_done = true;
         return KX_OK;
@@ -305,6 +330,26 @@ KxResult openSink(const std::string& path, int32_t formatType, std::unique_ptr<P
     } catch (const std::bad_alloc&) {
         return KX_E_NOMEMORY;
     }
+}
+
+PageSource* sourceOf(KxImgFmtReader reader)
+{
+    return reader ? reader->source.get() : nullptr;
+}
+
+PageSink* sinkOf(KxImgFmtWriter writer)
+{
+    return writer ? writer->sink.get() : nullptr;
+}
+
+void deleteWriter(KxImgFmtWriter writer)
+{
+    delete writer;
+}
+
+void deleteGifWriter(KxImgFmtGifWriter writer)
+{
+    delete writer;
 }
 
 } // namespace kxfmt

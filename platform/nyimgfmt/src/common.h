@@ -146,7 +146,16 @@ public:
         (void)minSide;
         return load(page, info, img);
     }
+    // The page's JPEG data as stored, when the page is a JPEG file read as
+    // it is (see pagecopy.cpp). The bytes live as long as the source.
+    virtual bool storedJpeg(int page, const unsigned char** data, size_t* size)
+    {
+        (void)page, (void)data, (void)size;
+        return false;
+    }
 };
+
+struct JpegStream;
 
 class PageSink {
 public:
@@ -154,6 +163,18 @@ public:
     virtual KxResult append(KxImage img, const KxImgFmtSaveInfo* save) = 0;
     // Completes the file and moves it to its name.
     virtual KxResult finish() = 0;
+    // Whether a JPEG stream can go into the file as it is, under these save
+    // options; appendJpeg then embeds it without decoding.
+    virtual bool takesJpeg(const JpegStream& jpeg, const KxImgFmtSaveInfo* save) const
+    {
+        (void)jpeg, (void)save;
+        return false;
+    }
+    virtual KxResult appendJpeg(const JpegStream& jpeg)
+    {
+        (void)jpeg;
+        return KX_E_REFUSED;
+    }
 };
 
 KxResult openSource(const std::string& path, int32_t formatType, std::unique_ptr<PageSource>* out);
@@ -222,5 +243,32 @@ GifSink* makeGifSink(const std::string& path, uint32_t width, uint32_t height, K
 KxResult gifAppend(GifSink* sink, KxImage img, uint32_t delay, uint32_t loop);
 KxResult gifFinish(GifSink* sink);
 void gifDelete(GifSink* sink);
+
+// ---- JPEG data embedded as it is (pagecopy.cpp) -----------------------------
+
+// A JPEG stream with what a container needs to describe it.
+struct JpegStream {
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    int width = 0, height = 0;
+    int components = 0;      // 1 grey, 3 YCbCr
+    int hSub = 1, vSub = 1;  // chroma subsampling (luma factor / chroma factor)
+    bool progressive = false;
+    int xDpi = 0, yDpi = 0;  // 0 when the stream carries none
+    int quality = 0;         // estimated from the quantisation tables
+};
+
+// Fills js from the stream's headers; false when it is not a complete
+// baseline, extended or progressive 8-bit grey or YCbCr JPEG.
+bool inspectJpeg(const unsigned char* data, size_t size, JpegStream* js);
+// The JPEG quality a page of these save options is written at.
+int jpegQualityOf(const KxImgFmtSaveInfo* save);
+// The page source and sink behind the exported handles (api.cpp).
+PageSource* sourceOf(KxImgFmtReader reader);
+PageSink* sinkOf(KxImgFmtWriter writer);
+void deleteWriter(KxImgFmtWriter writer);
+void deleteGifWriter(KxImgFmtGifWriter writer);
+
+bool tiffTakesJpeg(const JpegStream& jpeg, const KxImgFmtSaveInfo* save);
 
 } // namespace kxfmt

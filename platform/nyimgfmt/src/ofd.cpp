@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -334,9 +335,17 @@ public:
         return KX_OK;
     }
     KxResult append(KxImage img, const KxImgFmtSaveInfo* save) override;
+    bool takesJpeg(const JpegStream& jpeg, const KxImgFmtSaveInfo* save) const override
+    {
+        return jpeg.quality > 0 && jpeg.quality <= jpegQualityOf(save);
+    }
+    KxResult appendJpeg(const JpegStream& jpeg) override;
     KxResult finish() override;
 
 private:
+    // Stages one page whose media writeMedia puts into the file it is given.
+    KxResult stagePage(bool bw, int width, int height, int xDpi, int yDpi,
+                       const std::function<KxResult(FdSink*)>& writeMedia);
     struct PageEntry {
         int pageId;
         int mediaId;
@@ -360,9 +369,26 @@ KxResult OfdSink::append(KxImage img, const KxImgFmtSaveInfo* save)
     const bool bw = info.type == KX_IMAGE_BW;
     int xDpi, yDpi;
     imageDpi(img, &xDpi, &yDpi);
-    if (xDpi <= 0)
+    return stagePage(bw, info.width, info.height, xDpi, yDpi, [&](FdSink* sink) {
+        return bw ? pngEncode(img, sink) : jpegEncode(img, save ? int(save->jpegQuality) : 85, sink);
+    });
+}
+
+KxResult OfdSink::appendJpeg(const JpegStream& jpeg)
+{
+    if (m_failed)
+        return m_failed;
+    return stagePage(false, jpeg.width, jpeg.height, jpeg.xDpi, jpeg.yDpi, [&](FdSink* sink) {
+        return sink->write(jpeg.data, jpeg.size) ? KX_OK : KX_E_FILEDATA;
+    });
+}
+
+KxResult OfdSink::stagePage(bool bw, int width, int height, int xDpi, int yDpi,
+                            const std::function<KxResult(FdSink*)>& writeMedia)
+{
+    if (xDpi <= 0 || yDpi <= 0)
         xDpi = yDpi = 72;
-    const double wMm = info.width * 25.4 / xDpi, hMm = info.height * 25.4 / yDpi;
+    const double wMm = width * 25.4 / xDpi, hMm = height * 25.4 / yDpi;
     const int index = int(m_pages.size());
     PageEntry e;
     e.pageId = m_nextId++;
@@ -381,7 +407,7 @@ KxResult OfdSink::append(KxImage img, const KxImgFmtSaveInfo* save)
     KxResult rc;
     {
         FdSink sink(fd);
-        rc = bw ? pngEncode(img, &sink) : jpegEncode(img, save ? int(save->jpegQuality) : 85, &sink);
+        rc = writeMedia(&sink);
         if (rc == KX_OK && !sink.flush())
             rc = errnoResult(sink.error());
         else if (rc != KX_OK && sink.failed())

@@ -506,6 +506,11 @@ public:
         return KX_OK;
     }
     KxResult append(KxImage img, const KxImgFmtSaveInfo* save) override;
+    bool takesJpeg(const JpegStream& jpeg, const KxImgFmtSaveInfo* save) const override
+    {
+        return jpeg.quality > 0 && jpeg.quality <= jpegQualityOf(save);
+    }
+    KxResult appendJpeg(const JpegStream& jpeg) override;
     KxResult finish() override
     {
         if (!m_doc)
@@ -542,6 +547,11 @@ private:
     std::unique_ptr<PoDoFo::PdfStreamedDocument> m_doc;
     int m_pages = 0;
     KxResult m_failed = KX_OK;
+
+    // One page showing one image stream: G4 (bw) or DCT data of the given
+    // number of components.
+    KxResult placeImage(const unsigned char* data, size_t size, bool bw, int components, int width, int height,
+                        int xDpi, int yDpi);
 };
 
 KxResult PdfSink::append(KxImage img, const KxImgFmtSaveInfo* save)
@@ -564,9 +574,25 @@ KxResult PdfSink::append(KxImage img, const KxImgFmtSaveInfo* save)
     const std::vector<unsigned char>& data = bw ? g4 : jpeg.bytes;
     int xDpi, yDpi;
     imageDpi(img, &xDpi, &yDpi);
-    if (xDpi <= 0)
+    return placeImage(data.data(), data.size(), bw, components, info.width, info.height, xDpi, yDpi);
+}
+
+KxResult PdfSink::appendJpeg(const JpegStream& jpeg)
+{
+    if (!m_doc)
+        return KX_E_INVALIDARG;
+    if (m_failed)
+        return m_failed;
+    return placeImage(jpeg.data, jpeg.size, false, jpeg.components, jpeg.width, jpeg.height, jpeg.xDpi, jpeg.yDpi);
+}
+
+KxResult PdfSink::placeImage(const unsigned char* data, size_t size, bool bw, int components, int width, int height,
+                             int xDpi, int yDpi)
+{
+    using namespace PoDoFo;
+    if (xDpi <= 0 || yDpi <= 0)
         xDpi = yDpi = 72;
-    const double wPt = info.width * 72.0 / xDpi, hPt = info.height * 72.0 / yDpi;
+    const double wPt = width * 72.0 / xDpi, hPt = height * 72.0 / yDpi;
     try {
         PdfImage image(m_doc.get());
         PdfDictionary& dict = image.GetObject()->GetDictionary();
@@ -577,19 +603,19 @@ KxResult PdfSink::append(KxImage img, const KxImgFmtSaveInfo* save)
             dict.AddKey(PdfName::KeyFilter, PdfName("CCITTFaxDecode"));
             PdfDictionary parms;
             parms.AddKey(PdfName("K"), PdfVariant(pdf_int64(-1)));
-            parms.AddKey(PdfName("Columns"), PdfVariant(pdf_int64(info.width)));
-            parms.AddKey(PdfName("Rows"), PdfVariant(pdf_int64(info.height)));
+            parms.AddKey(PdfName("Columns"), PdfVariant(pdf_int64(width)));
+            parms.AddKey(PdfName("Rows"), PdfVariant(pdf_int64(height)));
             dict.AddKey(PdfName("DecodeParms"), parms);
         } else {
             image.SetImageColorSpace(components == 1 ? ePdfColorSpace_DeviceGray : ePdfColorSpace_DeviceRGB);
             dict.AddKey(PdfName::KeyFilter, PdfName("DCTDecode"));
         }
-        PdfMemoryInputStream in(reinterpret_cast<const char*>(data.data()), pdf_long(data.size()));
-        image.SetImageDataRaw(unsigned(info.width), unsigned(info.height), bw ? 1 : 8, &in);
+        PdfMemoryInputStream in(reinterpret_cast<const char*>(data), pdf_long(size));
+        image.SetImageDataRaw(unsigned(width), unsigned(height), bw ? 1 : 8, &in);
         PdfPage* page = m_doc->CreatePage(PdfRect(0, 0, wPt, hPt));
         PdfPainter painter;
         painter.SetPage(page);
-        painter.DrawImage(0, 0, &image, wPt / info.width, hPt / info.height);
+        painter.DrawImage(0, 0, &image, wPt / width, hPt / height);
         painter.FinishPage();
     } catch (const PdfError& e) {
         logf("pdf: page %d: %s", m_pages + 1, PdfError::ErrorMessage(e.GetError()));

@@ -345,6 +345,11 @@ public:
         return appendPage(img, opt);
     }
     KxResult appendPage(KxImage img, const TiffPageOptions& opt);
+    bool takesJpeg(const JpegStream& jpeg, const KxImgFmtSaveInfo* save) const override
+    {
+        return tiffTakesJpeg(jpeg, save);
+    }
+    KxResult appendJpeg(const JpegStream& jpeg) override;
     KxResult finish() override
     {
         if (!m_tif)
@@ -496,6 +501,54 @@ KxResult TiffSink::appendPage(KxImage img, const TiffPageOptions& optIn)
     }
     ++m_pages;
     return KX_OK;
+}
+
+// A JPEG stream becomes the page's one strip as it is (a complete JPEG
+// interchange stream per strip, tables included, as TIFF allows).
+KxResult TiffSink::appendJpeg(const JpegStream& jpeg)
+{
+    if (!m_tif)
+        return KX_E_INVALIDARG;
+    if (m_failed)
+        return m_failed;
+    TIFF* tif = m_tif;
+    const bool grey = jpeg.components == 1;
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(jpeg.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(jpeg.height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(jpeg.components));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_JPEG));
+    TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(m_pages), uint16_t(0));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_YCBCR));
+    if (!grey)
+        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(jpeg.hSub), uint16_t(jpeg.vSub));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(jpeg.height));
+    if (jpeg.xDpi > 0 && jpeg.yDpi > 0) {
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(jpeg.xDpi));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(jpeg.yDpi));
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+    }
+    if (TIFFWriteRawStrip(tif, 0, const_cast<unsigned char*>(jpeg.data), tmsize_t(jpeg.size)) < 0
+        || !TIFFWriteDirectory(tif)) {
+        m_failed = KX_E_FILEDATA;
+        return m_failed;
+    }
+    ++m_pages;
+    return KX_OK;
+}
+
+bool tiffTakesJpeg(const JpegStream& jpeg, const KxImgFmtSaveInfo* save)
+{
+    // Only where the user asked for JPEG inside TIFF, and only sequential
+    // streams: TIFF readers expect baseline JPEG strips.
+    if (!save || save->tiffCompression != COMPRESSION_JPEG || jpeg.progressive)
+        return false;
+    const int q = int(save->tiffJpegQuality);
+    const int limit = q <= 0 || q > 100 ? 80 : q;
+    return jpeg.quality > 0 && jpeg.quality <= limit;
 }
 
 std::unique_ptr<PageSink> makeTiffSink(const std::string& path, KxResult* rc)
