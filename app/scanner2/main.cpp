@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTranslator>
@@ -28,6 +29,17 @@ int main(int argc, char* argv[])
 {
     s_defaultHandler = qInstallMessageHandler(messageToLog);
     QApplication app(argc, argv);
+
+    // One program per user: a later start gives its files to the running
+    // one and ends here, before it touches the configuration or the cache.
+    const QStringList files = fileArguments(QCoreApplication::arguments(), QDir::currentPath());
+    SingleInstance instance;
+    if (!instance.claim()) {
+        if (instance.handOver(files))
+            return 0;
+        KxBase_WriteInfo(2, "the running instance did not answer; starting another");
+    }
+
     lang_initialize(0);
 
     QString language = resolveLanguage(QCoreApplication::arguments());
@@ -45,6 +57,9 @@ int main(int argc, char* argv[])
             window.move(s.x() + (s.width() - w.width()) / 2, s.y() + (s.height() - w.height()) / 2);
         }
         window.show();
+        connectInstanceToWindow(instance, window);
+        window.offerEarlierScans();
+        window.openFiles(files);
         exitCode = app.exec();
     }
     return exitCode;

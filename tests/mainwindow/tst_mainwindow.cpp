@@ -21,6 +21,7 @@
 #include "KxBase.h"
 #include "KxImgThumb.h"
 #include "KxImgView.h"
+#include "cachefolder.h"
 #include "configstore.h"
 #include "kxlineedit.h"
 #include "mainwindow.h"
@@ -348,6 +349,8 @@ private slots:
 
         MainWindow w("english");
         w.show();
+        // As if this run had scanned it: closing removes only this run's pages.
+        w.cacheFolder()->pageWritten(cache, page);
         w.m_thumb->addItems(cachePage ? QStringList{page} : QStringList{makePages().at(0)}, false);
         w.m_modified = modified;
 

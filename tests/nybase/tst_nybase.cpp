@@ -177,6 +177,16 @@ int fileMode(const QString& path)
     return int(st.st_mode & 07777);
 }
 
+// Files in dir matching pattern, hidden ones included, but not a profile's
+// lock file (which stays beside it on purpose).
+int filesBeside(const QString& dir, const QString& pattern)
+{
+    int n = 0;
+    for (const QString& name : QDir(dir).entryList(QStringList() << pattern, QDir::Files | QDir::Hidden))
+        n += !name.endsWith(QLatin1String(".lock"));
+    return n;
+}
+
 // Crash test state, set before fork.
 char g_markerPath[1024];
 char g_dumpPath[1024];
@@ -516,7 +526,7 @@ private slots:
         QCOMPARE(KxBase_GetProfileInt(f, "save", "autoSave", 7, &v), KX_OK);
         QCOMPARE(v, 0);
         // No temporary files left beside it.
-        QCOMPARE(QDir(m_work).entryList(QStringList() << "*layout*", QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(filesBeside(m_work, "*layout*"), 1);
     }
 
     void profileValues()
@@ -654,7 +664,7 @@ private slots:
         QVERIFY(r != KX_OK);
         QCOMPARE(readAll(file), before);
         QCOMPARE(fileMode(file), 0600);
-        QCOMPARE(QDir(m_work).entryList(QStringList() << "*full.ini*", QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(filesBeside(m_work, "*full.ini*"), 1);
 
         // A real full disk, where a small file system can be mounted.
         const QString disk = m_work + "/disk";
@@ -680,7 +690,7 @@ private slots:
         QVERIFY(KxBase_SetProfileString(onDisk, "save", "cachePath", QByteArray(8192, 'c').constData()) != KX_OK);
         QCOMPARE(readAll(disk + "/config.ini"), kept);
         QCOMPARE(fileMode(disk + "/config.ini"), 0600);
-        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden).size(), 2); // config.ini and the filler
+        QCOMPARE(filesBeside(disk, "*"), 2); // config.ini and the filler
     }
 
     void profileConcurrentWriters()
@@ -707,6 +717,40 @@ private slots:
                 KxBase_GetProfileInt(file, "s", QString("t%1_%2").arg(id).arg(i).toUtf8(), -1, &v);
                 QCOMPARE(v, i);
             }
+    }
+
+    // Two processes writing the same profile keep every key of both: each
+    // read-modify-write waits for the other's.
+    void profileConcurrentProcesses()
+    {
+        const QByteArray file = (m_work + "/processes.ini").toUtf8();
+        pid_t children[2];
+        for (int id = 0; id < 2; ++id) {
+            children[id] = fork();
+            QVERIFY(children[id] >= 0);
+            if (children[id] == 0) {
+                int failures = 0;
+                char key[32];
+                for (int i = 0; i < 200; ++i) {
+                    snprintf(key, sizeof key, "p%d_%d", id, i);
+                    failures += KxBase_SetProfileInt(file.constData(), "s", key, i) != KX_OK;
+                }
+                _exit(failures ? 1 : 0);
+            }
+        }
+        for (pid_t child : children) {
+            int status = -1;
+            QCOMPARE(waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        int kept = 0;
+        for (int id = 0; id < 2; ++id)
+            for (int i = 0; i < 200; ++i) {
+                int32_t v = -1;
+                KxBase_GetProfileInt(file, "s", QString("p%1_%2").arg(id).arg(i).toUtf8(), -1, &v);
+                kept += v == i;
+            }
+        QCOMPARE(kept, 400);
     }
 
     // ---- paths --------------------------------------------------------
@@ -860,6 +904,20 @@ private slots:
         QCOMPARE(readAll(outside + "/keep.txt"), QByteArray("keep"));
         QCOMPARE(KxBase_DeleteDir(root.toUtf8()), KX_E_NOTEXIST);
         QVERIFY(KxBase_DeleteDir((outside + "/keep.txt").toUtf8()) != KX_OK);
+
+        // A link to a folder is not emptied, however it is spelled.
+        const QString link = m_work + "/outsidelink";
+        QVERIFY(QFile::link(outside, link));
+        for (const QString& spelling : { link, link + "/", link + "//" }) {
+            QVERIFY2(KxBase_DeleteDir(spelling.toUtf8()) != KX_OK, qPrintable(spelling));
+            QCOMPARE(readAll(outside + "/keep.txt"), QByteArray("keep"));
+            QVERIFY(QFileInfo(link).isSymLink());
+        }
+        QVERIFY(QFile::remove(link));
+        // A real folder given with a trailing "/" goes as before.
+        QVERIFY(QDir().mkpath(root + "/x"));
+        QCOMPARE(KxBase_DeleteDir((root + "/").toUtf8()), KX_OK);
+        QVERIFY(!QFileInfo::exists(root));
 
         QCOMPARE(KxBase_DeleteFile((outside + "/keep.txt").toUtf8()), KX_OK);
         QVERIFY(!QFileInfo::exists(outside + "/keep.txt"));

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include <algorithm>
 #include <atomic>
 
 #include "testenv.h"
@@ -21,6 +22,7 @@
 #include "KxImgThumb.h"
 #include "KxImgView.h"
 #include "KxSane.h"
+#include "cachefolder.h"
 #include "configstore.h"
 #include "deviceuser.h"
 #include "mainwindow.h"
@@ -415,7 +417,7 @@ private slots:
         const QStringList names = stripNames();
         QVERIFY2(!names.isEmpty() && names.size() < 10, qPrintable(QString::number(names.size())));
         QStringList onDisk = QDir(cache).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-        onDisk.removeAll(QString::fromLatin1(kCacheMarkerName));
+        onDisk.erase(std::remove_if(onDisk.begin(), onDisk.end(), CacheFolder::isBookkeeping), onDisk.end());
         QStringList listed;
         for (const QString& name : names) {
             QVERIFY(fileInfo(name).width > 0);

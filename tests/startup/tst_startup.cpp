@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Language start-up, the configuration store and log housekeeping.
+// Language start-up, the configuration store, log housekeeping, the files
+// named on the command line and what an installation puts in place.
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTranslator>
+#include <QUrl>
 
 #include <sys/stat.h>
 #include <utime.h>
 
 #include "configstore.h"
+#include "mainwindow.h"
 #include "startup.h"
 #include "testenv.h"
 
@@ -216,6 +222,94 @@ private slots:
         startOnce({}, "chinese");
         startOnce({"-language=english"}, "english");
         startOnce({}, "english");
+    }
+
+    // "Open with" hands paths and file:// URLs; options are not files.
+    void fileArgumentsFromCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("files");
+        const QStringList none;
+        QTest::newRow("none") << QStringList{"orvoscan"} << none;
+        QTest::newRow("language only") << QStringList{"orvoscan", "-language=english"} << none;
+        QTest::newRow("relative and absolute")
+            << QStringList{"orvoscan", "scan 1.jpg", "../up.png", "/abs/x.tif"}
+            << QStringList{"/work/dir/scan 1.jpg", "/work/up.png", "/abs/x.tif"};
+        QTest::newRow("file URLs") << QStringList{"orvoscan", "file:///abs/a%20b.pdf", "file://localhost/abs/c.ofd"}
+                                   << QStringList{"/abs/a b.pdf", "/abs/c.ofd"};
+        QTest::newRow("other URLs skipped")
+            << QStringList{"orvoscan", "https://example.org/a.png", "smb://host/share/b.png", "file://host/c.png"}
+            << none;
+        QTest::newRow("options skipped, files after --")
+            << QStringList{"orvoscan", "-language=english", "-x", "--", "-dash.png", "--"}
+            << QStringList{"/work/dir/-dash.png", "/work/dir/--"};
+    }
+    void fileArgumentsFromCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, files);
+        QCOMPARE(fileArguments(arguments, "/work/dir"), files);
+        // The language still comes from its own argument.
+        if (arguments.contains("-language=english"))
+            QCOMPARE(resolveLanguage(arguments), QString("english"));
+    }
+
+    // The help command finds the manual in the build tree and where an
+    // installation puts it.
+    void helpManualFound()
+    {
+        QTemporaryDir dir;
+        const QString bin = dir.path() + "/bin";
+        QVERIFY(QDir().mkpath(bin));
+        const QString partPlace = bin + "/../doc/OrvoScan_App_Help_manual.pdf";
+        QCOMPARE(MainWindow::findHelpManual(bin, "Debian"), partPlace); // none: the message names this one
+        QVERIFY(QDir().mkpath(dir.path() + "/share/doc/orvoscan"));
+        const QString installed = bin + "/../share/doc/orvoscan/OrvoScan_App_Help_manual.pdf";
+        QVERIFY(QFile(installed).open(QIODevice::WriteOnly));
+        QCOMPARE(MainWindow::findHelpManual(bin, "Debian"), installed);
+        QVERIFY(QDir().mkpath(dir.path() + "/doc"));
+        QVERIFY(QFile(partPlace).open(QIODevice::WriteOnly));
+        QCOMPARE(MainWindow::findHelpManual(bin, "Debian"), partPlace);
+    }
+
+    // cmake --install: the desktop entry opens files and passes
+    // desktop-file-validate; the manual lands in share/doc/orvoscan/, where
+    // the help command of the installed program finds it.
+    void installation()
+    {
+        if (!QFileInfo(ORVO_PROGRAM).isExecutable())
+            QSKIP("the program is not built in this tree");
+        QTemporaryDir prefix;
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start("cmake", {"--install", ORVO_BUILD_DIR, "--prefix", prefix.path()});
+        QVERIFY(install.waitForFinished(120000));
+        QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+
+        const QString manual = prefix.path() + "/share/doc/orvoscan/OrvoScan_App_Help_manual.pdf";
+        QVERIFY(QFileInfo(manual).isFile());
+        QCOMPARE(QFileInfo(MainWindow::findHelpManual(prefix.path() + "/bin", "Debian")).canonicalFilePath(),
+                 QFileInfo(manual).canonicalFilePath());
+
+        const QString entry = prefix.path() + "/share/applications/orvoscan.desktop";
+        QFile f(entry);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+        QVERIFY(lines.contains("Exec=orvoscan %F"));
+        const QString mime = lines.filter(QRegularExpression("^MimeType=")).value(0);
+        for (const char* type : {"image/jpeg", "image/png", "image/bmp", "image/tiff", "image/gif",
+                                 "image/x-portable-pixmap", "application/pdf", "application/ofd"})
+            QVERIFY2(mime.contains(QLatin1String(type) + ";"), type);
+        QVERIFY(QFileInfo(prefix.path() + "/share/mime/packages/orvoscan-ofd.xml").isFile());
+
+        if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
+            QSKIP("desktop-file-validate is not installed (scripts/setup brings it)");
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start("desktop-file-validate", {entry});
+        QVERIFY(validate.waitForFinished(30000));
+        const QByteArray said = validate.readAll();
+        QVERIFY2(validate.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
     }
 };
 

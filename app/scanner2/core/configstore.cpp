@@ -142,12 +142,17 @@ bool createCacheDir(const QString& dir)
     const bool existed = d.exists();
     if (KxBase_CreateDir(getStdString(dir).c_str()) != KX_OK)
         return false;
-    if (!existed || d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty()) {
-        QFile marker(d.filePath(kCacheMarkerName));
-        if (marker.open(QIODevice::WriteOnly))
-            marker.write("Page cache of orvoscan. The program may delete this folder.\n");
-    }
+    if (!existed || d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+        markCacheDir(dir);
     return true;
+}
+
+bool markCacheDir(const QString& dir)
+{
+    QFile marker(QDir(dir).filePath(kCacheMarkerName));
+    if (!marker.open(QIODevice::WriteOnly))
+        return false;
+    return marker.write("Page cache of orvoscan. The program may delete this folder.\n") > 0;
 }
 
 bool isMarkedCacheDir(const QString& dir)

@@ -45,6 +45,8 @@ extern const char* const kCacheMarkerName;
 // Creates the folder chain; marks the folder as ours when it is new or empty.
 bool createCacheDir(const QString& dir);
 bool isMarkedCacheDir(const QString& dir);
+// Writes the marker into dir, whatever it holds (see CacheFolder).
+bool markCacheDir(const QString& dir);
 // Removes the folder with its content when it carries the marker; returns
 // whether it was removed.
 bool removeCacheDirIfMarked(const QString& dir);

@@ -134,7 +134,15 @@ QString DeviceUser::GetLastError()
     if (KxSane_GetLastError(m_device, buffer, sizeof(buffer)) != KX_OK)
         return QString();
     buffer[sizeof(buffer) - 1] = '\0';
+    // The library's own text for a scanner it gave up on, in the interface language.
+    if (qstrcmp(buffer, "The scanner stopped responding") == 0)
+        return tr("The scanner stopped responding");
     return QString::fromUtf8(buffer);
+}
+
+bool DeviceUser::IsUsable()
+{
+    return KxSane_IsDeviceUsable(m_device) != 0;
 }
 
 void DeviceUser::CancelScan()

@@ -47,6 +47,9 @@ public:
     // Asks a running scan to stop after the current page; safe from the
     // image callback.
     void CancelScan();
+    // False once the library gave up on a scanner that stopped answering:
+    // it must be opened again.
+    bool IsUsable();
     // The open device, for callers that set scanner options directly.
     KxSaneDevice device() const { return m_device; }
 

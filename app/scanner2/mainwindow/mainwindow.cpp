@@ -133,6 +133,7 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
     buildThumbMenu();
     ui->act_consume->setVisible(false);
 
+    initCacheFolder(); // before the page handler's own connection (mainwindow_session.cpp)
     connect(this, &MainWindow::post_new_image, this, &MainWindow::on_post_new_image);
     connect(this, &MainWindow::preview_image, this, &MainWindow::on_preview_image);
     buildEverydayActions(); // keys, the stop action (mainwindow_everyday.cpp)
@@ -166,6 +167,8 @@ MainWindow::~MainWindow()
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
     Q_ASSERT(!m_devUser && !m_devUserMgr);
+    delete m_cacheFolder; // after the scanner: its thread reports pages to it
+    m_cacheFolder = nullptr;
     delete m_dlgFullScreen;
     m_dlgFullScreen = nullptr;
     // A crash from here on still leaves its dump, but has no window (and no
@@ -495,14 +498,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
 
-    // Only a folder named like the cache and carrying the marker the program
-    // leaves when it creates it is removed: a folder the user pointed the
-    // cache at that holds their own files is never wiped.
-    const QString cache = Dialog_ClrCache::getCachePath();
-    if (cache.endsWith("Cache/") || cache.endsWith("Cache\\")) {
-        if (QDir(cache).exists())
-            removeCacheDirIfMarked(cache);
-    }
+    // Only the pages this run wrote (or took back from an earlier one) go;
+    // then the folder, when it is named like the cache, carries the marker the
+    // program leaves in a folder it created or found empty, and holds nothing
+    // else. Another instance's pages, pages of an earlier run that were not
+    // taken back and a folder the user filled are never touched.
+    m_cacheFolder->removeRunPages(getStdFileName(Dialog_ClrCache::getCachePath()));
     if (m_versionDll)
         m_versionDll->PostUserCloseInfo("Scanner", m_brandName);
     event->accept();

@@ -10,6 +10,7 @@
 //   mainwindow_export.cpp     export
 //   mainwindow_edit.cpp       adjust, crop, rotation, image editor, side bar
 //   mainwindow_admin.cpp      administrator account, logs, cache
+//   mainwindow_session.cpp    earlier runs' pages, files handed over
 #pragma once
 
 #include <QMainWindow>
@@ -42,6 +43,7 @@ class Dialog_FullScreen;
 class DeviceUserMgr;
 class DeviceUser;
 class VersionDll;
+class CacheFolder;
 
 class MainWindow : public QMainWindow
 {
@@ -79,6 +81,24 @@ public:
     static QString buildDateText();
     // The window's starting size on a screen of the given size.
     static QSize initialWindowSize(const QSize& screen);
+
+    // ---- Sessions (mainwindow_session.cpp) ----
+    // Start-up, once the window shows: offers the scanned pages that a run
+    // which never closed left in the cache.
+    void offerEarlierScans();
+    // Opens files in the strip as Open does (waiting for a running scan).
+    void openFiles(const QStringList& files);
+    // Shows the window (or the full-screen view) above the others.
+    void bringToFront();
+    // This run's share of the page cache.
+    CacheFolder* cacheFolder() const;
+    // The manual the help action opens: helpManualPath() when it is there,
+    // else the installed share/doc/orvoscan/ copy; helpManualPath() when
+    // neither exists.
+    static QString findHelpManual(const QString& programDir, const std::string& osName);
+    friend class TestRecovery;
+    friend class TestScanStuck;
+    // ---- end of sessions ----
 
 signals:
     // A finished page file, posted from the scanner's thread.
@@ -301,6 +321,10 @@ private:
     KxLineEdit* m_multiPageLineEdit = nullptr;
     Widget_StatusBar* m_wndStatusBar = nullptr;
     Dialog_FullScreen* m_dlgFullScreen = nullptr;
+
+    // Sessions (mainwindow_session.cpp)
+    void initCacheFolder();
+    CacheFolder* m_cacheFolder = nullptr;
 
     // Saving (mainwindow_save.cpp)
 public:

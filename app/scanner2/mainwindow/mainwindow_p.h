@@ -7,6 +7,7 @@
 
 #include "KxImgThumb.h"
 #include "KxImgView.h"
+#include "cachefolder.h"
 #include "configstore.h"
 #include "dialog_clrcache.h"
 #include "dialog_fullscreen.h"

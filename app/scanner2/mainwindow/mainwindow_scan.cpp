@@ -450,9 +450,16 @@ void MainWindow::on_scanFinishEvent()
     } else {
         showDeviceOpen();
     }
+    // A scanner the library gave up on stays unusable until it is opened
+    // again: it is dropped, so the user selects it anew, and nothing goes on.
+    const bool deviceLost = m_devUser && !m_devUser->IsUsable();
+    if (deviceLost) {
+        deleteDevUser();
+        setDeviceStatus(tr("Scanning stopped: %1").arg(scanError), true);
+    }
 
-    const QMessageBox::StandardButton answer
-        = QMessageBox::information(this, tr("Prompt"), tr("This scan is complete. Do you want to continue scanning?"),
+    const QMessageBox::StandardButton answer = deviceLost ? QMessageBox::No
+        : QMessageBox::information(this, tr("Prompt"), tr("This scan is complete. Do you want to continue scanning?"),
                                    QMessageBox::Yes | QMessageBox::No);
     // Smoothing comes back once scanning really ends: turning it on for a
     // continued scan would only make the viewer rebuild its smoothed copy of

@@ -122,9 +122,23 @@ QString MainWindow::helpManualPath(const QString& programDir, const std::string&
     return programDir + "/../doc/OrvoScan_App_Help_manual.pdf";
 }
 
+QString MainWindow::findHelpManual(const QString& programDir, const std::string& osName)
+{
+    // Beside the program as above (the build tree has it in <build>/doc),
+    // or where an installation keeps documentation.
+    const QString candidates[] = {
+        helpManualPath(programDir, osName),
+        programDir + "/../share/doc/orvoscan/OrvoScan_App_Help_manual.pdf",
+    };
+    for (const QString& path : candidates)
+        if (QFileInfo(path).isFile())
+            return path;
+    return candidates[0];
+}
+
 void MainWindow::on_act_help_triggered()
 {
-    const QString path = helpManualPath(QCoreApplication::applicationDirPath(), GetOSName());
+    const QString path = findHelpManual(QCoreApplication::applicationDirPath(), GetOSName());
     if (!QFileInfo(path).isFile()) {
         QMessageBox::warning(this, tr("Error"), tr("Document missing! It would be deleted or renamed."));
         return;

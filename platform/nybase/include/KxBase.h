@@ -107,7 +107,10 @@ KX_EXPORT KxResult KxBase_GetProfileInt(const char* file, const char* section, c
                                         int32_t def, int32_t* value);
 /* Writes are atomic (temporary file, fsync, rename) and leave the file mode 0600;
  * other sections, keys, comments and their order are kept. A failed write
- * leaves the old file as it was. Values and names cannot hold line breaks (3). */
+ * leaves the old file as it was. Values and names cannot hold line breaks (3).
+ * Each write reads, edits and replaces the file under a lock shared with
+ * other processes (the file ".<name>.lock" beside it), so writers in two
+ * processes keep each other's keys. */
 KX_EXPORT KxResult KxBase_SetProfileString(const char* file, const char* section, const char* key, const char* value);
 KX_EXPORT KxResult KxBase_SetProfileInt(const char* file, const char* section, const char* key, int32_t value);
 /* KX_E_NOTEXIST when there is no such section. */
@@ -138,7 +141,8 @@ KX_EXPORT KxResult KxBase_StandardiseFileName(const char* fileName, char* buffer
 /* Creates the whole chain; an existing folder is success. */
 KX_EXPORT KxResult KxBase_CreateDir(const char* path);
 /* Removes the folder with everything in it; symbolic links inside are
- * removed, never followed. */
+ * removed, never followed. A path that is itself a link (with or without a
+ * trailing "/") is refused (3): the folder it points to is left alone. */
 KX_EXPORT KxResult KxBase_DeleteDir(const char* path);
 KX_EXPORT KxResult KxBase_DeleteFile(const char* fileName);
 

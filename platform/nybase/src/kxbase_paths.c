@@ -521,20 +521,32 @@ KxResult KxBase_DeleteDir(const char* path)
 {
     if (!path || !*path)
         return KX_E_INVALIDARG;
+    /* Without its trailing "/": "link/" would make lstat and open follow the
+     * link and empty the folder it points to. */
+    size_t len = strlen(path);
+    while (len > 1 && path[len - 1] == '/')
+        --len;
+    char* bare = strndup(path, len);
+    if (!bare)
+        return KX_E_NOMEMORY;
+    KxResult r = KX_OK;
     struct stat st;
-    if (lstat(path, &st) != 0)
-        return kx_errno_result(errno);
-    if (!S_ISDIR(st.st_mode))
-        return KX_E_INVALIDARG; /* a file or a link to a folder: not ours to empty */
-    int dfd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dfd < 0)
-        return kx_errno_result(errno);
-    int err = remove_contents(dfd, 0);
-    if (err)
-        return kx_errno_result(err);
-    if (rmdir(path) != 0)
-        return kx_errno_result(errno);
-    return KX_OK;
+    int dfd = -1;
+    if (lstat(bare, &st) != 0)
+        r = kx_errno_result(errno);
+    else if (!S_ISDIR(st.st_mode))
+        r = KX_E_INVALIDARG; /* a file or a link to a folder: not ours to empty */
+    else if ((dfd = open(bare, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0)
+        r = kx_errno_result(errno);
+    if (r == KX_OK) {
+        int err = remove_contents(dfd, 0);
+        if (err)
+            r = kx_errno_result(err);
+        else if (rmdir(bare) != 0)
+            r = kx_errno_result(errno);
+    }
+    free(bare);
+    return r;
 }
 
 KxResult KxBase_DeleteFile(const char* fileName)

@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -450,6 +451,37 @@ static char* resolve_target(const char* file)
     return strdup(file);
 }
 
+/* Another process may edit the same profile: its read-modify-write and ours
+ * take turns on an advisory lock. The profile itself is replaced by each
+ * write, so the lock lives on a file of its own beside it that stays put.
+ * Without that file (say a read-only folder) the edit goes ahead unlocked
+ * and its write reports the folder's error. */
+static int lock_profile(const char* target)
+{
+    char* lockName = NULL;
+    const char* slash = strrchr(target, '/');
+    size_t dirLen = slash ? (size_t)(slash - target) + 1 : 0;
+    if (asprintf(&lockName, "%.*s.%s.lock", (int)dirLen, target, target + dirLen) < 0)
+        return -1;
+    int fd = open(lockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    free(lockName);
+    if (fd < 0)
+        return -1;
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+static void unlock_profile(int fd)
+{
+    if (fd >= 0)
+        close(fd); /* closing the only descriptor releases the lock */
+}
+
 typedef KxResult (*EditFunc)(Profile* p, const void* arg);
 
 static KxResult edit_profile(const char* file, EditFunc edit, const void* arg)
@@ -458,6 +490,7 @@ static KxResult edit_profile(const char* file, EditFunc edit, const void* arg)
     if (!target)
         return KX_E_NOMEMORY;
     pthread_mutex_lock(&g_writeMutex);
+    int lockFd = lock_profile(target);
     Profile p;
     KxResult r = profile_load(target, &p);
     if (r == KX_OK) {
@@ -466,6 +499,7 @@ static KxResult edit_profile(const char* file, EditFunc edit, const void* arg)
             r = profile_save(target, &p);
         profile_free(&p);
     }
+    unlock_profile(lockFd);
     pthread_mutex_unlock(&g_writeMutex);
     free(target);
     return r;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// OFD (GB/T 33190) packages of page images: a zip of XML parts and media.
-// Reading resolves every reference and decodes each page's image at its own
-// resolution; writing stages each page's files beside the target as the page
+// OFD (GB/T 33190) packages: a zip of XML parts and media. Reading resolves
+// every reference; a page that is one image (as scanned documents and this
+// library's own files are) is that image at its own resolution, any other
+// page is drawn from its content at 300 dpi (ofd_render.cpp); writing stages each page's files beside the target as the page
 // comes, and zips them when the document is closed.
 #include "common.h"
+#include "ofd_render.h"
 
 #include <cerrno>
 #include <cmath>
@@ -29,45 +31,8 @@ namespace {
 constexpr const char* kNs = "http://www.ofdspec.org/2016";
 constexpr uint64_t kMaxXml = 16u << 20;
 constexpr uint64_t kMaxMedia = 512u << 20;
-
-// Package paths: "/" separated, relative to the package root, no "." or ".."
-// left, never above the root. Empty on a path that leaves the package.
-std::string joinPath(const std::string& baseDir, const std::string& refIn)
-{
-    std::string ref = refIn;
-    for (char& c : ref)
-        if (c == '\\')
-            c = '/';
-    if (ref.empty() || ref.find('\0') != std::string::npos)
-        return {};
-    std::string full = ref[0] == '/' ? ref : (baseDir.empty() ? ref : baseDir + "/" + ref);
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= full.size()) {
-        size_t j = full.find('/', i);
-        if (j == std::string::npos)
-            j = full.size();
-        std::string seg = full.substr(i, j - i);
-        if (seg == "..") {
-            if (parts.empty())
-                return {};
-            parts.pop_back();
-        } else if (!seg.empty() && seg != ".") {
-            parts.push_back(seg);
-        }
-        i = j + 1;
-    }
-    std::string out;
-    for (const auto& p : parts)
-        out += (out.empty() ? "" : "/") + p;
-    return out;
-}
-
-std::string dirOf(const std::string& path)
-{
-    size_t s = path.rfind('/');
-    return s == std::string::npos ? std::string() : path.substr(0, s);
-}
+// Pages drawn from their content, like PDF pages.
+constexpr int kOfdRenderDpi = 300;
 
 bool parseBox(const QString& text, double box[4])
 {
@@ -96,14 +61,16 @@ public:
 
 private:
     KxResult readEntry(const std::string& name, uint64_t limit, std::vector<unsigned char>* out);
-    KxResult readResFile(const std::string& name);
+    KxResult renderPage(int page, const QDomElement& root, KxImgFmtLoadInfo* info, ImgPtr* img);
 
     struct Page {
         std::string content;
     };
     zip_t* m_zip = nullptr;
     std::vector<Page> m_pages;
-    std::map<QString, std::string> m_media; // resource ID -> package path
+    OfdResources m_res;
+    std::map<QString, OfdTemplate> m_templates;
+    std::unique_ptr<OfdRenderer> m_renderer;
     double m_defaultBox[4] = {0, 0, 210, 297};
     bool m_haveDefaultBox = false;
 };
@@ -133,45 +100,6 @@ KxResult OfdSource::readEntry(const std::string& name, uint64_t limit, std::vect
     return KX_OK;
 }
 
-KxResult OfdSource::readResFile(const std::string& name)
-{
-    std::vector<unsigned char> xml;
-    KxResult rc = readEntry(name, kMaxXml, &xml);
-    if (rc != KX_OK)
-        return rc;
-    QXmlStreamReader r(QByteArray::fromRawData(reinterpret_cast<const char*>(xml.data()), int(xml.size())));
-    std::string base = dirOf(name);
-    QString currentId;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (!r.isStartElement())
-            continue;
-        const auto n = r.name();
-        if (n == QLatin1String("Res")) {
-            const QString loc = r.attributes().value("BaseLoc").toString();
-            if (!loc.isEmpty()) {
-                base = joinPath(dirOf(name), loc.toStdString());
-                if (base.empty())
-                    return KX_E_FILEDATA;
-            }
-        } else if (n == QLatin1String("MultiMedia")) {
-            currentId = r.attributes().value("ID").toString();
-        } else if (n == QLatin1String("MediaFile")) {
-            const std::string file = joinPath(base, r.readElementText().trimmed().toStdString());
-            if (file.empty() || currentId.isEmpty()) {
-                logf("ofd: bad media reference in %s", name.c_str());
-                return KX_E_FILEDATA;
-            }
-            m_media[currentId] = file;
-        }
-    }
-    if (r.hasError()) {
-        logf("ofd: %s: %s", name.c_str(), r.errorString().toUtf8().constData());
-        return KX_E_FILEDATA;
-    }
-    return KX_OK;
-}
-
 KxResult OfdSource::open(const std::string& path)
 {
     KxResult rc = probeFile(path);
@@ -192,7 +120,7 @@ KxResult OfdSource::open(const std::string& path)
         while (!r.atEnd() && docRoot.empty()) {
             r.readNext();
             if (r.isStartElement() && r.name() == QLatin1String("DocRoot"))
-                docRoot = joinPath("", r.readElementText().trimmed().toStdString());
+                docRoot = ofdJoinPath("", r.readElementText().trimmed().toStdString());
         }
         if (docRoot.empty()) {
             logf("ofd: no document root");
@@ -201,7 +129,7 @@ KxResult OfdSource::open(const std::string& path)
     }
     if ((rc = readEntry(docRoot, kMaxXml, &xml)) != KX_OK)
         return rc;
-    const std::string docDir = dirOf(docRoot);
+    const std::string docDir = ofdDirOf(docRoot);
     std::vector<std::string> resFiles;
     {
         QXmlStreamReader r(QByteArray::fromRawData(reinterpret_cast<const char*>(xml.data()), int(xml.size())));
@@ -217,13 +145,21 @@ KxResult OfdSource::open(const std::string& path)
                 inPageArea = true;
             } else if (n == QLatin1String("PhysicalBox") && inPageArea) {
                 m_haveDefaultBox = parseBox(r.readElementText(), m_defaultBox);
+            } else if (n == QLatin1String("TemplatePage")) {
+                const auto a = r.attributes();
+                const std::string f = ofdJoinPath(docDir, a.value("BaseLoc").toString().toStdString());
+                if (f.empty()) {
+                    logf("ofd: template without a valid location");
+                    return KX_E_FILEDATA;
+                }
+                m_templates[a.value("ID").toString()] = {f, a.value("ZOrder") == QLatin1String("Foreground")};
             } else if (n == QLatin1String("PublicRes") || n == QLatin1String("DocumentRes")) {
-                std::string f = joinPath(docDir, r.readElementText().trimmed().toStdString());
+                std::string f = ofdJoinPath(docDir, r.readElementText().trimmed().toStdString());
                 if (f.empty())
                     return KX_E_FILEDATA;
                 resFiles.push_back(f);
             } else if (n == QLatin1String("Page")) {
-                std::string f = joinPath(docDir, r.attributes().value("BaseLoc").toString().toStdString());
+                std::string f = ofdJoinPath(docDir, r.attributes().value("BaseLoc").toString().toStdString());
                 if (f.empty()) {
                     logf("ofd: page without a valid location");
                     return KX_E_FILEDATA;
@@ -238,8 +174,11 @@ KxResult OfdSource::open(const std::string& path)
     }
     if (m_pages.empty())
         return KX_E_FILEDATA;
+    const OfdReadFn read = [this](const std::string& name, uint64_t limit, std::vector<unsigned char>* out) {
+        return readEntry(name, limit, out);
+    };
     for (const auto& f : resFiles)
-        if ((rc = readResFile(f)) != KX_OK)
+        if ((rc = m_res.addFile(f, read)) != KX_OK)
             return rc;
     // Every reference must lead somewhere.
     for (const auto& p : m_pages)
@@ -247,7 +186,7 @@ KxResult OfdSource::open(const std::string& path)
             logf("ofd: page part %s is missing", p.content.c_str());
             return KX_E_FILEDATA;
         }
-    for (const auto& m : m_media)
+    for (const auto& m : m_res.media)
         if (zip_name_locate(m_zip, m.second.c_str(), 0) < 0) {
             logf("ofd: media %s is missing", m.second.c_str());
             return KX_E_FILEDATA;
@@ -255,58 +194,62 @@ KxResult OfdSource::open(const std::string& path)
     return KX_OK;
 }
 
+namespace {
+
+// What a page holds, looked for through page blocks: the image objects and
+// whether anything else is drawn.
+void surveyObjects(const QDomElement& parent, std::vector<QDomElement>* images, bool* other, int depth)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull() && !*other; e = e.nextSiblingElement()) {
+        const QString kind = ofdName(e);
+        if (kind == QLatin1String("ImageObject"))
+            images->push_back(e);
+        else if (kind == QLatin1String("PageBlock") && depth < 16)
+            surveyObjects(e, images, other, depth + 1);
+        else if (kind == QLatin1String("PathObject") || kind == QLatin1String("TextObject") ||
+                 kind == QLatin1String("CompositeObject") || kind == QLatin1String("PageBlock"))
+            *other = true;
+    }
+}
+
+} // namespace
+
 KxResult OfdSource::load(int page, KxImgFmtLoadInfo* info, ImgPtr* img)
 {
     if (page < 0 || page >= pageCount())
         return KX_E_INVALIDARG;
+    const std::string& name = m_pages[size_t(page)].content;
     std::vector<unsigned char> xml;
-    KxResult rc = readEntry(m_pages[size_t(page)].content, kMaxXml, &xml);
+    KxResult rc = readEntry(name, kMaxXml, &xml);
     if (rc != KX_OK)
         return rc;
-    double box[4];
-    bool haveBox = false;
-    QString resource;
-    double bound[4] = {0, 0, 0, 0};
-    double bestArea = -1;
-    {
-        QXmlStreamReader r(QByteArray::fromRawData(reinterpret_cast<const char*>(xml.data()), int(xml.size())));
-        while (!r.atEnd()) {
-            r.readNext();
-            if (!r.isStartElement())
-                continue;
-            const auto n = r.name();
-            if (n == QLatin1String("PhysicalBox") && !haveBox) {
-                haveBox = parseBox(r.readElementText(), box);
-            } else if (n == QLatin1String("ImageObject")) {
-                // Pages of scanned documents hold one image; take the largest.
-                double b[4];
-                const auto a = r.attributes();
-                if (!parseBox(a.value("Boundary").toString(), b))
-                    continue;
-                const QString id = a.value("ResourceID").toString();
-                if (m_media.find(id) == m_media.end()) {
-                    logf("ofd: page %d refers to unknown resource %s", page, id.toUtf8().constData());
-                    return KX_E_FILEDATA;
-                }
-                if (b[2] * b[3] > bestArea) {
-                    bestArea = b[2] * b[3];
-                    resource = id;
-                    memcpy(bound, b, sizeof b);
-                }
-            }
-        }
-        if (r.hasError()) {
-            logf("ofd: page %d: %s", page, r.errorString().toUtf8().constData());
-            return KX_E_FILEDATA;
-        }
+    QDomDocument doc;
+    if ((rc = parseOfdXml(xml, name, &doc)) != KX_OK)
+        return rc;
+    const QDomElement root = doc.documentElement();
+
+    // A page that is one image and nothing else is that image, at its own
+    // resolution: no resampling, nothing lost.
+    std::vector<QDomElement> images;
+    bool other = false;
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString kind = ofdName(e);
+        if (kind == QLatin1String("Template") || kind == QLatin1String("PageRes"))
+            other = true;
+        else if (kind == QLatin1String("Content"))
+            for (QDomElement layer = e.firstChildElement(); !layer.isNull(); layer = layer.nextSiblingElement())
+                surveyObjects(layer, &images, &other, 0);
     }
-    if (resource.isEmpty()) {
-        logf("ofd: page %d has no image", page);
-        return KX_E_IMAGEFORMAT;
+    double bound[4];
+    if (other || images.size() != 1 || !parseBox(images[0].attribute("Boundary"), bound))
+        return renderPage(page, root, info, img);
+    const QString resource = images[0].attribute("ResourceID");
+    if (m_res.media.find(resource) == m_res.media.end()) {
+        logf("ofd: page %d refers to unknown resource %s", page, resource.toUtf8().constData());
+        return KX_E_FILEDATA;
     }
-    (void)haveBox;
     std::vector<unsigned char> media;
-    if ((rc = readEntry(m_media[resource], kMaxMedia, &media)) != KX_OK)
+    if ((rc = readEntry(m_res.media[resource], kMaxMedia, &media)) != KX_OK)
         return rc;
     KxImgFmtLoadInfo li{};
     ImgPtr out;
@@ -320,6 +263,43 @@ KxResult OfdSource::load(int page, KxImgFmtLoadInfo* info, ImgPtr* img)
         KxBase_SetImageDpi(out.get(), dx, dy);
         *img = std::move(out);
     }
+    return KX_OK;
+}
+
+KxResult OfdSource::renderPage(int page, const QDomElement& root, KxImgFmtLoadInfo* info, ImgPtr* img)
+{
+    double box[4];
+    if (!OfdRenderer::pageBox(root, box))
+        std::memcpy(box, m_defaultBox, sizeof box);
+    const double scale = kOfdRenderDpi / 25.4;
+    const double w = std::ceil(box[2] * scale), h = std::ceil(box[3] * scale);
+    if (!(w >= 1 && h >= 1) || checkSize(int64_t(w), int64_t(h)) != KX_OK ||
+        uint64_t(w) * uint64_t(h) > (uint64_t(1) << 28)) {
+        logf("ofd: page %d of %.1f x %.1f mm is too large", page, box[2], box[3]);
+        return KX_E_FILEDATA;
+    }
+    fillInfo(info, int(w), int(h), kOfdRenderDpi, kOfdRenderDpi, KX_IMAGE_RGB, 8, 3, 0, KX_FMT_OFD);
+    if (!img)
+        return KX_OK;
+    if (!m_renderer) {
+        const OfdReadFn read = [this](const std::string& name, uint64_t limit, std::vector<unsigned char>* out) {
+            return readEntry(name, limit, out);
+        };
+        m_renderer.reset(new OfdRenderer(read, m_templates));
+    }
+    QImage q;
+    KxResult rc = m_renderer->render(root, m_pages[size_t(page)].content, m_res, box, kOfdRenderDpi, &q);
+    if (rc != KX_OK)
+        return rc;
+    ImgPtr out;
+    Pixels px;
+    if ((rc = newImage(q.width(), q.height(), KX_IMAGE_RGB, &out, &px)) != KX_OK)
+        return rc;
+    for (int y = 0; y < q.height(); ++y)
+        memcpy(px.row(y), q.constScanLine(y), size_t(q.width()) * 3);
+    fillInfo(info, q.width(), q.height(), kOfdRenderDpi, kOfdRenderDpi, KX_IMAGE_RGB, 8, 3, 0, KX_FMT_OFD);
+    KxBase_SetImageDpi(out.get(), kOfdRenderDpi, kOfdRenderDpi);
+    *img = std::move(out);
     return KX_OK;
 }
 

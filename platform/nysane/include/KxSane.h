@@ -142,6 +142,22 @@ KX_EXPORT KxResult KxSane_Logout(KxSaneDevice device);
 KX_EXPORT KxResult KxSane_GetDriverLog(KxSaneDevice device, const char* path);
 KX_EXPORT KxResult KxSane_GetDeviceLog(KxSaneDevice device, const char* path);
 
+/* ---- Watchdog ------------------------------------------------------------ */
+
+/* A scan whose SANE call does not come back in time ends with the FINISHED
+ * event all the same: the pages delivered so far stay delivered, the last
+ * error reads "The scanner stopped responding", and the device is unusable
+ * until it is opened again (starting a scan, the settings dialog, the
+ * options and the logs give KX_E_OFFLINE). The thread stuck in the backend is
+ * left behind; neither a later close nor a new scan waits for it.
+ *
+ * Limits, in milliseconds, for one read (sane_start, sane_read; 0: chosen
+ * from the resolution, at least 30 s) and for a cancel (sane_cancel, and a
+ * read still running after a cancel or stop was asked for; 0: 5 s). */
+KX_EXPORT KxResult KxSane_SetDeviceScanTimeouts(KxSaneDevice device, uint32_t readMs, uint32_t cancelMs);
+/* 0 once the watchdog gave up on the device (or for a null device), else 1. */
+KX_EXPORT int32_t KxSane_IsDeviceUsable(KxSaneDevice device);
+
 #ifdef __cplusplus
 }
 #endif

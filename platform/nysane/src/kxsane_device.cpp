@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <new>
 
 namespace nysane {
@@ -71,10 +72,45 @@ void copyText(char* buffer, uint32_t size, const std::string& text)
     buffer[n] = 0;
 }
 
+bool lockHandle(KxSaneDevice device, std::unique_lock<std::mutex>& lock)
+{
+    lock = std::unique_lock<std::mutex>(device->saneMutex, std::defer_lock);
+    for (;;) {
+        if (device->unusable.load())
+            return false;
+        if (lock.try_lock())
+            break;
+        // Busy with a page of a running scan: wait for it, but not for a
+        // scan the watchdog gives up on.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (device->unusable.load()) {
+        lock.unlock();
+        return false;
+    }
+    return true;
+}
+
 bool deviceAnswers(KxSaneDevice device)
 {
-    std::lock_guard<std::mutex> lock(device->saneMutex);
+    std::unique_lock<std::mutex> lock;
+    if (!lockHandle(device, lock))
+        return false;
     return device->handle && optionCount(device->handle) > 0;
+}
+
+void destroyDevice(KxSaneDevice device)
+{
+    {
+        std::lock_guard<std::mutex> lock(globalMutex());
+        std::lock_guard<std::mutex> dlock(device->saneMutex);
+        if (device->handle)
+            sane_close(device->handle);
+        device->handle = nullptr;
+    }
+    KXSANE_LOG("KxSane: closed %s", device->entry.name.c_str());
+    delete device;
+    releaseSane();
 }
 
 } // namespace nysane
@@ -272,16 +308,9 @@ KxResult KxSane_CloseDevice(KxSaneDevice device)
         return KX_OK;
     if (KxSane_StopDevice(device) != KX_OK)
         return KX_E_REFUSED; // called from the scan's own callback
-    {
-        std::lock_guard<std::mutex> lock(globalMutex());
-        std::lock_guard<std::mutex> dlock(device->saneMutex);
-        if (device->handle)
-            sane_close(device->handle);
-        device->handle = nullptr;
-    }
-    KXSANE_LOG("KxSane: closed %s", device->entry.name.c_str());
-    delete device;
-    releaseSane();
+    if (handOverToStuckScan(device))
+        return KX_OK;
+    destroyDevice(device);
     return KX_OK;
 }
 
@@ -297,7 +326,9 @@ KxResult KxSane_SetDeviceOption(KxSaneDevice device, const char* name, const cha
 {
     if (!device || !name || !value)
         return KX_E_INVALIDARG;
-    std::lock_guard<std::mutex> lock(device->saneMutex);
+    std::unique_lock<std::mutex> lock;
+    if (!lockHandle(device, lock))
+        return KX_E_OFFLINE;
     OptionRef ref = findOption(device->handle, name);
     if (!ref.desc)
         return KX_E_INVALIDARG;
@@ -316,7 +347,9 @@ KxResult KxSane_GetDeviceOption(KxSaneDevice device, const char* name, char* buf
     if (!device || !name || !buffer || size == 0)
         return KX_E_INVALIDARG;
     buffer[0] = 0;
-    std::lock_guard<std::mutex> lock(device->saneMutex);
+    std::unique_lock<std::mutex> lock;
+    if (!lockHandle(device, lock))
+        return KX_E_OFFLINE;
     OptionRef ref = findOption(device->handle, name);
     if (!ref.desc || !optionIsValueType(ref.desc))
         return KX_E_INVALIDARG;
@@ -427,7 +460,9 @@ KxResult writeLog(KxSaneDevice device, const char* path, bool driver)
             text += "Last error: " + (device->lastError.empty() ? std::string("none") : device->lastError) + "\n";
         }
         text += "Options:\n";
-        std::lock_guard<std::mutex> lock(device->saneMutex);
+        std::unique_lock<std::mutex> lock;
+        if (!lockHandle(device, lock))
+            return KX_E_OFFLINE;
         SANE_Int n = optionCount(device->handle);
         for (SANE_Int i = 1; i < n; ++i) {
             const SANE_Option_Descriptor* d = sane_get_option_descriptor(device->handle, i);

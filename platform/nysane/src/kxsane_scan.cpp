@@ -4,6 +4,7 @@
 #include "nysane_internal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -185,9 +186,65 @@ bool frameSupported(const SANE_Parameters& p)
         || p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE;
 }
 
+// Milliseconds of the steady clock, for the watchdog.
+int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+namespace nysane {
+
+const char kStoppedResponding[] = "The scanner stopped responding";
+
+// The SANE side of one scan. The scan's own thread (which calls the caller's
+// callbacks) hands each request to a second thread that makes the SANE calls,
+// and waits for the answer under a watchdog: a backend that never returns
+// from sane_read or sane_cancel costs that second thread, never the scan's
+// events nor a caller that closes the device.
+struct ScanIo {
+    enum Request { None, Page, Cancel, Quit };
+    enum Call { NoCall, ReadCall, CancelCall };
+
+    std::mutex m;
+    std::condition_variable cv;
+    Request request = None;
+    bool hasResult = false;
+    SANE_Status status = SANE_STATUS_GOOD;
+    KxImage page = nullptr;
+    bool abandoned = false;    // the scan gave up waiting for this thread
+    bool deviceClosed = false; // closed meanwhile: the thread frees the device
+    bool done = false;         // the thread no longer touches the device
+
+    // The SANE call in progress, read by the watchdog without the lock.
+    std::atomic<int> call{NoCall};
+    std::atomic<int64_t> callSinceMs{0};
+};
+
+} // namespace nysane
+
+namespace {
+
+class CallWatch {
+public:
+    CallWatch(ScanIo& io, ScanIo::Call call)
+        : m_io(io)
+    {
+        m_io.callSinceMs.store(nowMs());
+        m_io.call.store(call);
+    }
+    ~CallWatch() { m_io.call.store(ScanIo::NoCall); }
+
+private:
+    ScanIo& m_io;
+};
+
 // Reads one page (one frame, or three for three-pass scanners). *page is
 // null with SANE_STATUS_GOOD when the scanner delivered no whole line.
-SANE_Status readPage(KxSaneDevice dev, KxImage* page)
+SANE_Status readPage(KxSaneDevice dev, ScanIo& io, KxImage* page)
 {
     *page = nullptr;
     SANE_Handle h = dev->handle;
@@ -195,11 +252,18 @@ SANE_Status readPage(KxSaneDevice dev, KxImage* page)
     RawBuffer raw;
     const size_t chunk = 256 * 1024;
     for (;;) {
-        SANE_Status st = sane_start(h);
+        SANE_Status st;
+        {
+            CallWatch watch(io, ScanIo::ReadCall);
+            st = sane_start(h);
+        }
         if (st != SANE_STATUS_GOOD)
             return st;
         SANE_Parameters p;
-        st = sane_get_parameters(h, &p);
+        {
+            CallWatch watch(io, ScanIo::ReadCall);
+            st = sane_get_parameters(h, &p);
+        }
         if (st != SANE_STATUS_GOOD)
             return st;
         if (!frameSupported(p)) {
@@ -219,7 +283,10 @@ SANE_Status readPage(KxSaneDevice dev, KxImage* page)
                     return SANE_STATUS_NO_MEM;
             }
             SANE_Int len = 0;
-            st = sane_read(h, raw.data() + raw.size(), (SANE_Int)chunk, &len);
+            {
+                CallWatch watch(io, ScanIo::ReadCall);
+                st = sane_read(h, raw.data() + raw.size(), (SANE_Int)chunk, &len);
+            }
             if (st == SANE_STATUS_EOF)
                 break;
             if (st != SANE_STATUS_GOOD)
@@ -244,7 +311,117 @@ SANE_Status readPage(KxSaneDevice dev, KxImage* page)
     return SANE_STATUS_GOOD;
 }
 
-void runScan(KxSaneDevice dev, ScanJob job)
+// The thread that makes the SANE calls of one scan. Not joined: when the
+// watchdog gives up on it, it is left behind and ends, if ever, on its own.
+void runIo(KxSaneDevice dev, std::shared_ptr<ScanIo> io)
+{
+    for (;;) {
+        ScanIo::Request request;
+        {
+            std::unique_lock<std::mutex> lock(io->m);
+            io->cv.wait(lock, [&] { return io->request != ScanIo::None; });
+            request = io->request;
+            io->request = ScanIo::None;
+        }
+        if (request == ScanIo::Quit)
+            break;
+        KxImage page = nullptr;
+        SANE_Status st = SANE_STATUS_GOOD;
+        {
+            std::lock_guard<std::mutex> lock(dev->saneMutex);
+            if (request == ScanIo::Page) {
+                st = readPage(dev, *io, &page);
+            } else {
+                CallWatch watch(*io, ScanIo::CancelCall);
+                sane_cancel(dev->handle);
+            }
+        }
+        bool abandoned;
+        {
+            std::lock_guard<std::mutex> lock(io->m);
+            abandoned = io->abandoned;
+            if (!abandoned) {
+                io->status = st;
+                io->page = page;
+                io->hasResult = true;
+            }
+        }
+        io->cv.notify_all();
+        if (abandoned) {
+            KXSANE_LOG("KxSane: a SANE call on %s returned after the scan gave up on it", dev->entry.name.c_str());
+            KxBase_DestroyImage(page);
+            break;
+        }
+    }
+    bool freeDevice;
+    {
+        std::lock_guard<std::mutex> lock(io->m);
+        io->done = true;
+        freeDevice = io->deviceClosed;
+    }
+    io->cv.notify_all();
+    if (freeDevice)
+        destroyDevice(dev);
+}
+
+uint32_t readLimitMs(KxSaneDevice dev, int32_t dpi)
+{
+    const uint32_t set = dev->readLimitMs.load();
+    if (set)
+        return set;
+    // Generous: a slow flatbed warms its lamp and moves its carriage before
+    // the first line, and high resolutions crawl.
+    return 30000u + 100u * (uint32_t)std::max(0, std::min(dpi, 4800));
+}
+
+uint32_t cancelLimitMs(KxSaneDevice dev)
+{
+    const uint32_t set = dev->cancelLimitMs.load();
+    return set ? set : 5000u;
+}
+
+// Hands one request to the SANE thread and waits for its answer. False when
+// the watchdog gave up: the thread is then abandoned.
+bool ask(KxSaneDevice dev, ScanIo& io, ScanIo::Request request, int32_t dpi, SANE_Status* status, KxImage* page)
+{
+    std::unique_lock<std::mutex> lock(io.m);
+    io.hasResult = false;
+    io.request = request;
+    io.cv.notify_all();
+    for (;;) {
+        if (io.cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return io.hasResult; })) {
+            io.hasResult = false;
+            *status = io.status;
+            *page = io.page;
+            io.page = nullptr;
+            return true;
+        }
+        const int call = io.call.load();
+        if (call == ScanIo::NoCall)
+            continue; // between calls: our own work, not the device's
+        const int64_t since = io.callSinceMs.load();
+        const int64_t now = nowMs();
+        int64_t deadline;
+        if (call == ScanIo::CancelCall) {
+            deadline = since + cancelLimitMs(dev);
+        } else {
+            deadline = since + readLimitMs(dev, dpi);
+            if (dev->cancelRequested.load()) {
+                const int64_t asked = std::max(since, dev->cancelSinceMs.load());
+                deadline = std::min(deadline, asked + (int64_t)cancelLimitMs(dev));
+            }
+        }
+        if (now > deadline) {
+            io.abandoned = true;
+            KXSANE_LOG("KxSane: %s did not return from %s for %lld ms; the device is left behind",
+                       dev->entry.name.c_str(), call == ScanIo::CancelCall ? "sane_cancel" : "a read",
+                       (long long)(now - since));
+            return false;
+        }
+    }
+}
+
+void runScan(KxSaneDevice dev, ScanJob job, std::shared_ptr<ScanIo> io)
 {
     t_scanDevice = dev;
     if (job.eventFunc)
@@ -267,16 +444,18 @@ void runScan(KxSaneDevice dev, ScanJob job)
     KXSANE_LOG("KxSane: scan of %s started (%s, %s)", dev->entry.name.c_str(), feeder ? "feeder" : "flatbed",
                job.single ? "one sheet" : "batch");
 
+    bool stuck = false;
+    const int32_t dpi = std::max(xDpi, yDpi);
     for (;;) {
         if (dev->cancelRequested.load()) {
             error = sane_strstatus(SANE_STATUS_CANCELLED);
             break;
         }
         KxImage page = nullptr;
-        SANE_Status st;
-        {
-            std::lock_guard<std::mutex> lock(dev->saneMutex);
-            st = readPage(dev, &page);
+        SANE_Status st = SANE_STATUS_GOOD;
+        if (!ask(dev, *io, ScanIo::Page, dpi, &st, &page)) {
+            stuck = true;
+            break;
         }
         if (st == SANE_STATUS_NO_DOCS && delivered > 0)
             break; // the feeder is empty: the normal end of a batch
@@ -298,9 +477,22 @@ void runScan(KxSaneDevice dev, ScanJob job)
             break;
     }
 
-    {
-        std::lock_guard<std::mutex> lock(dev->saneMutex);
-        sane_cancel(dev->handle);
+    if (!stuck) {
+        SANE_Status st;
+        KxImage none = nullptr;
+        if (ask(dev, *io, ScanIo::Cancel, dpi, &st, &none)) {
+            std::unique_lock<std::mutex> lock(io->m);
+            io->request = ScanIo::Quit;
+            io->cv.notify_all();
+            // The thread is idle: it ends at once.
+            io->cv.wait(lock, [&] { return io->done; });
+        } else {
+            stuck = true;
+        }
+    }
+    if (stuck) {
+        dev->unusable.store(true);
+        error = kStoppedResponding;
     }
     {
         std::lock_guard<std::mutex> lock(dev->stateMutex);
@@ -319,6 +511,8 @@ KxResult startScan(KxSaneDevice dev, ScanJob job)
     if (t_scanDevice == dev)
         return KX_E_REFUSED;
     std::lock_guard<std::mutex> control(dev->controlMutex);
+    if (dev->unusable.load())
+        return KX_E_OFFLINE;
     if (dev->scanning.load() || dev->inDialog.load())
         return KX_E_REFUSED;
     if (dev->scanThread.joinable())
@@ -330,8 +524,17 @@ KxResult startScan(KxSaneDevice dev, ScanJob job)
     dev->cancelRequested.store(false);
     dev->scanning.store(true);
     try {
-        dev->scanThread = std::thread(runScan, dev, job);
+        auto io = std::make_shared<ScanIo>();
+        std::thread(runIo, dev, io).detach();
+        dev->io = io;
+        dev->scanThread = std::thread(runScan, dev, job, io);
     } catch (...) {
+        if (dev->io) {
+            // The SANE thread started and waits for a request: let it go.
+            std::lock_guard<std::mutex> lock(dev->io->m);
+            dev->io->request = ScanIo::Quit;
+            dev->io->cv.notify_all();
+        }
         dev->scanning.store(false);
         {
             std::lock_guard<std::mutex> lock(dev->stateMutex);
@@ -349,6 +552,28 @@ KxResult startScan(KxSaneDevice dev, ScanJob job)
 }
 
 } // namespace
+
+namespace nysane {
+
+bool handOverToStuckScan(KxSaneDevice device)
+{
+    std::shared_ptr<ScanIo> io;
+    {
+        std::lock_guard<std::mutex> control(device->controlMutex);
+        io = device->io;
+    }
+    if (!io)
+        return false;
+    std::lock_guard<std::mutex> lock(io->m);
+    if (io->done)
+        return false;
+    io->deviceClosed = true;
+    KXSANE_LOG("KxSane: %s closed while its SANE call hangs; it is freed if that call returns",
+               device->entry.name.c_str());
+    return true;
+}
+
+} // namespace nysane
 
 extern "C" {
 
@@ -370,8 +595,10 @@ KxResult KxSane_CancelDevice(KxSaneDevice device)
         return KX_E_INVALIDARG;
     // The scan thread itself calls sane_cancel: backends (the test backend
     // among them) tear down their reader while a sane_read may be running.
-    if (device->scanning.load())
+    if (device->scanning.load()) {
+        device->cancelSinceMs.store(nowMs());
         device->cancelRequested.store(true);
+    }
     return KX_OK;
 }
 
@@ -384,8 +611,11 @@ KxResult KxSane_StopDevice(KxSaneDevice device)
     std::lock_guard<std::mutex> control(device->controlMutex);
     if (!device->scanThread.joinable())
         return KX_OK;
-    if (device->scanning.load())
+    if (device->scanning.load()) {
+        device->cancelSinceMs.store(nowMs());
         device->cancelRequested.store(true);
+    }
+    // Bounded: the watchdog gives up on a read that ignores the cancel.
     device->scanThread.join();
     return KX_OK;
 }
@@ -402,6 +632,20 @@ KxResult KxSane_GetLastError(KxSaneDevice device, char* buffer, uint32_t size)
     std::lock_guard<std::mutex> lock(device->stateMutex);
     copyText(buffer, size, device->lastError);
     return KX_OK;
+}
+
+KxResult KxSane_SetDeviceScanTimeouts(KxSaneDevice device, uint32_t readMs, uint32_t cancelMs)
+{
+    if (!device)
+        return KX_E_INVALIDARG;
+    device->readLimitMs.store(readMs);
+    device->cancelLimitMs.store(cancelMs);
+    return KX_OK;
+}
+
+int32_t KxSane_IsDeviceUsable(KxSaneDevice device)
+{
+    return device && !device->unusable.load() ? 1 : 0;
 }
 
 } // extern "C"

@@ -9,6 +9,8 @@
 #include <sane/saneopts.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +29,8 @@ SANE_Int saneVersion();
 // Serialises the calls SANE does not promise to be thread-safe
 // (sane_get_devices, sane_open, sane_close).
 std::mutex& globalMutex();
+
+struct ScanIo;
 
 struct DeviceEntry {
     std::string name, vendor, model, type;
@@ -72,6 +76,16 @@ struct KxSaneDevice_ {
     std::atomic<bool> cancelRequested{false};
     std::atomic<int32_t> pagesScanned{0};
     std::atomic<bool> inDialog{false};
+
+    // The watchdog of a scan. A device whose SANE call did not come back in
+    // time is unusable until it is opened again: its handle (and saneMutex)
+    // stay with the stuck thread, which closes the handle itself should the
+    // call ever return after the device was closed.
+    std::atomic<bool> unusable{false};
+    std::atomic<int64_t> cancelSinceMs{0}; // when the running scan was asked to stop
+    std::atomic<uint32_t> readLimitMs{0};   // 0: chosen from the resolution
+    std::atomic<uint32_t> cancelLimitMs{0}; // 0: the default
+    std::shared_ptr<nysane::ScanIo> io;     // of the last scan; set under controlMutex
 };
 
 namespace nysane {
@@ -106,6 +120,17 @@ void rememberSetting(const std::string& deviceName, const std::string& option, c
 
 // Whether the device still answers (option 0 readable).
 bool deviceAnswers(KxSaneDevice device);
+
+// Takes device->saneMutex for a call from outside the scan, giving up (false)
+// when the device is or becomes unusable: a stuck scan holds it for ever.
+bool lockHandle(KxSaneDevice device, std::unique_lock<std::mutex>& lock);
+// Text of the last error after the watchdog gave up on the device.
+extern const char kStoppedResponding[];
+// Closes the handle and frees the device; SANE's reference goes with it.
+void destroyDevice(KxSaneDevice device);
+// Closing a device whose scan thread is stuck in SANE: true when that thread
+// now owns the device and frees it if its call ever returns.
+bool handOverToStuckScan(KxSaneDevice device);
 
 // Dialogs (Qt), GUI thread only. -1 when there is no QApplication.
 int runDeviceChoiceDialog(const std::vector<DeviceEntry>& devices, void* parent);
