@@ -9,6 +9,7 @@
 
 #include "KxBase.h"
 #include "KxSane.h"
+#include "stuckbackend.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,11 +20,6 @@
 #include <mutex>
 #include <vector>
 
-extern "C" {
-void stuck_release(void);
-int stuck_hanging(void);
-int stuck_returned(void);
-}
 
 namespace {
 
@@ -105,14 +101,8 @@ private:
 private slots:
     void initTestCase()
     {
-        // Only the fake backend; SANE's dll backend finds it on the library path.
         QVERIFY(m_saneDir.isValid());
-        QFile conf(m_saneDir.path() + "/dll.conf");
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("stuck\n");
-        conf.close();
-        qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_saneDir.path()));
-        qputenv("LD_LIBRARY_PATH", ORVO_STUCK_BACKEND_DIR);
+        QVERIFY(useStuckBackend(m_saneDir.path()));
         QCOMPARE(KxSane_CreateManager(&m_manager), KX_OK);
     }
 

@@ -18,8 +18,8 @@
 #include "configstore.h"
 #include "deviceuser.h"
 #include "mainwindow.h"
+#include "stuckbackend.h"
 
-extern "C" void stuck_release(void);
 
 class TestScanStuck : public QObject
 {
@@ -32,12 +32,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_saneDir.isValid());
-        QFile conf(m_saneDir.path() + "/dll.conf");
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("stuck\n");
-        conf.close();
-        qputenv("SANE_CONFIG_DIR", QFile::encodeName(m_saneDir.path()));
-        qputenv("LD_LIBRARY_PATH", ORVO_STUCK_BACKEND_DIR);
+        QVERIFY(useStuckBackend(m_saneDir.path()));
     }
 
     void cleanupTestCase() { stuck_release(); }

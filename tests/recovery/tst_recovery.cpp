@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -264,6 +265,43 @@ private slots:
         QCOMPARE(QFileInfo::exists(cache), !empty);
         if (!empty)
             QVERIFY(QFileInfo::exists(cache + "mine.png"));
+    }
+
+    // What a run file can make the program offer: only existing plain page
+    // files of that folder, each once, from runs whose process is gone.
+    void runFilesOfferOnlyTheirOwnPages()
+    {
+        const QString cache = getStdFileName(getCachePath());
+        QVERIFY(QDir().mkpath(cache));
+        QTemporaryDir outside;
+        QVERIFY(writeImage(outside.filePath("thesis.png")));
+        for (const char* name : {"a.png", "b.png", "c.png"})
+            QVERIFY(writeImage(cache + name));
+        QVERIFY(QFile::link(outside.filePath("thesis.png"), cache + "link.png"));
+        auto runFile = [&](const QString& name, const QString& identity, const QStringList& pages) {
+            QFile f(cache + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("orvoscan run\n" + identity.toUtf8());
+            for (const QString& p : pages)
+                f.write("page=" + p.toUtf8() + "\n");
+        };
+        // An earlier boot's run, and one that died taking the first one over.
+        runFile(".orvoscan-run-1-1", "pid=1\nboot=another-boot\nstart=1\n",
+                {"b.png", "../" + QFileInfo(outside.path()).fileName() + "/thesis.png", outside.filePath("thesis.png"),
+                 "link.png", "gone.png", ".orvoscan-cache"});
+        runFile(".orvoscan-run-2-2", "pid=2\nboot=another-boot\nstart=2\n", {"b.png", "a.png"});
+        // A live process (this one, under another name) keeps its pages.
+        runFile(".orvoscan-run-live", QString("pid=%1\n").arg(QCoreApplication::applicationPid()), {"c.png"});
+
+        CacheFolder folder;
+        QCOMPARE(folder.earlierPages(cache), QStringList({cache + "b.png", cache + "a.png"}));
+        QCOMPARE(folder.takeEarlierPages(cache), QStringList({cache + "b.png", cache + "a.png"}));
+        QVERIFY(folder.earlierPages(cache).isEmpty());
+        folder.removeRunPages(cache);
+        QVERIFY(!QFileInfo::exists(cache + "a.png") && !QFileInfo::exists(cache + "b.png"));
+        QVERIFY(QFileInfo::exists(cache + "c.png"));
+        QVERIFY(QFileInfo::exists(cache + ".orvoscan-run-live"));
+        QVERIFY(QFileInfo::exists(outside.filePath("thesis.png")));
     }
 
     // One instance per user: a second claim fails while the first holds on.

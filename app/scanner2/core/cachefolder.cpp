@@ -165,8 +165,10 @@ QStringList CacheFolder::earlierPages(const QString& dir)
     QStringList pages;
     for (const Run& run : deadRuns(dir)) {
         QStringList left;
+        // A page listed twice (a run that died while taking over another's
+        // pages lists them as the other does) is offered once.
         for (const QString& page : run.pages)
-            if (isPageFile(page) && !left.contains(page))
+            if (isPageFile(page) && !left.contains(page) && !pages.contains(page))
                 left << page;
         if (left.isEmpty())
             QFile::remove(run.file); // nothing of that run is left to offer
