@@ -463,6 +463,9 @@ private slots:
         QTest::newRow("access denied") << QByteArray("SANE_STATUS_ACCESS_DENIED") << "Access to resource has been denied";
         QTest::newRow("cancelled") << QByteArray("SANE_STATUS_CANCELLED") << "Operation was canceled";
         QTest::newRow("device busy") << QByteArray("SANE_STATUS_DEVICE_BUSY") << "Device busy";
+        // A read that ends before the first line: SANE's own text, not the
+        // complaint of the start that would follow.
+        QTest::newRow("end of file") << QByteArray("SANE_STATUS_EOF") << "End of file reached";
     }
 
     void failureMidBatch()

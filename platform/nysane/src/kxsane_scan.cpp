@@ -242,8 +242,8 @@ private:
     ScanIo& m_io;
 };
 
-// Reads one page (one frame, or three for three-pass scanners). *page is
-// null with SANE_STATUS_GOOD when the scanner delivered no whole line.
+// Reads one page (one frame, or three for three-pass scanners). A page
+// without a whole line is SANE_STATUS_EOF.
 SANE_Status readPage(KxSaneDevice dev, ScanIo& io, KxImage* page)
 {
     *page = nullptr;
@@ -308,7 +308,9 @@ SANE_Status readPage(KxSaneDevice dev, ScanIo& io, KxImage* page)
             break;
     }
     *page = builder.take();
-    return SANE_STATUS_GOOD;
+    // End of file before a single line: the scanner had no page to give.
+    // Said as such, rather than as whatever the next start would answer.
+    return *page ? SANE_STATUS_GOOD : SANE_STATUS_EOF;
 }
 
 // The thread that makes the SANE calls of one scan. Not joined: when the
