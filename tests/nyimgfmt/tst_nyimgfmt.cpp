@@ -974,9 +974,10 @@ void TestImgFmt::hostileSizesRefused_data()
 {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("pgm 65535²") << "pgm" << QByteArray("P5\n65535 65535\n255\n") + QByteArray(64, 'x');
-    QTest::newRow("ppm maxval too big") << "ppm" << QByteArray("P6\n2 2\n70000\n") + QByteArray(64, 'x');
-    QTest::newRow("pbm plain short") << "pbm" << QByteArray("P1\n4 4\n0 1 0 1\n");
+    QTest::addColumn<KxResult>("expected"); // too large for the decoding budget, or damaged
+    QTest::newRow("pgm 65535²") << "pgm" << QByteArray("P5\n65535 65535\n255\n") + QByteArray(64, 'x') << KX_E_TOOLARGE;
+    QTest::newRow("ppm maxval too big") << "ppm" << QByteArray("P6\n2 2\n70000\n") + QByteArray(64, 'x') << KX_E_FILEDATA;
+    QTest::newRow("pbm plain short") << "pbm" << QByteArray("P1\n4 4\n0 1 0 1\n") << KX_E_FILEDATA;
     // BMP claiming 100000 × 100000 at 24 bits.
     QByteArray bmp(54, '\0');
     bmp[0] = 'B', bmp[1] = 'M';
@@ -984,24 +985,25 @@ void TestImgFmt::hostileSizesRefused_data()
     for (int at : {18, 22}) // 100000 = 0x000186A0, little-endian
         bmp[at] = char(0xA0), bmp[at + 1] = char(0x86), bmp[at + 2] = char(0x01), bmp[at + 3] = 0;
     bmp[26] = 1, bmp[28] = 24;
-    QTest::newRow("bmp 100000²") << "bmp" << bmp + QByteArray(64, 'x');
+    QTest::newRow("bmp 100000²") << "bmp" << bmp + QByteArray(64, 'x') << KX_E_TOOLARGE;
     // GIF with a 65535 × 65535 screen.
     QByteArray gif("GIF89a\xFF\xFF\xFF\xFF\x00\x00\x00", 13);
-    QTest::newRow("gif 65535²") << "gif" << gif + QByteArray(";", 1);
+    QTest::newRow("gif 65535²") << "gif" << gif + QByteArray(";", 1) << KX_E_TOOLARGE;
     // A 1 × 1 screen holding a 65535 × 65535 frame.
     const QByteArray frame = QByteArray::fromHex("474946383961" "01000100" "000000" "2c" "00000000" "ffffffff" "00"
                                                  "02" "024c01" "00" "3b");
-    QTest::newRow("gif huge frame") << "gif" << frame;
+    QTest::newRow("gif huge frame") << "gif" << frame << KX_E_TOOLARGE;
 }
 
 void TestImgFmt::hostileSizesRefused()
 {
     QFETCH(QString, suffix);
     QFETCH(QByteArray, bytes);
+    QFETCH(KxResult, expected);
     const QString file = path("hostile." + suffix);
     writeBytes(file, bytes);
     KxImage img = nullptr;
-    QCOMPARE(KxImgFmt_LoadImage(u8(file).constData(), 0, nullptr, 0, 1, &img), KX_E_FILEDATA);
+    QCOMPARE(KxImgFmt_LoadImage(u8(file).constData(), 0, nullptr, 0, 1, &img), expected);
     QVERIFY(!img);
 }
 

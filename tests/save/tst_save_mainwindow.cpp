@@ -570,8 +570,7 @@ private slots:
         m_win->on_act_save_triggered();
         QCOMPARE(script.titles(), QStringList({"tips"}));
         const QString text = script.text(0);
-        QVERIFY2(text.startsWith("save image doc failed: "), qPrintable(text));
-        QVERIFY(text.size() > int(strlen("save image doc failed: ")));
+        QCOMPARE(text, QStringLiteral("save image doc failed: Not enough disk space"));
         QCOMPARE(statusText(), text);
         QCOMPARE(readAll(file), before);
         QVERIFY(m_win->m_modified);

@@ -410,7 +410,8 @@ private slots:
         waitAnswered(log, 3);
         QCOMPARE(log.at(0).text, lowText);
         QCOMPARE(log.at(1).title, QStringLiteral("Error"));
-        QVERIFY2(log.at(1).text.contains("could not be written to the folder " + cache), qPrintable(log.at(1).text));
+        QVERIFY2(log.at(1).text.contains("could not be written to the folder " + cache + ": Not enough disk space"),
+                 qPrintable(log.at(1).text));
         verifyContinueQuestion(log.at(2));
         QVERIFY(deviceLineIsError());
 

@@ -149,6 +149,10 @@ QString MainWindow::getLogInfo(unsigned int code)
         return tr("Failed to load dynamic library");
     case KX_E_FILEDATA:
         return tr("File data error");
+    case KX_E_DISKFULL:
+        return tr("Not enough disk space");
+    case KX_E_TOOLARGE:
+        return tr("Image too large");
     case KX_E_IMAGEFORMAT:
         return tr("Image format processing error");
     case KX_E_IMAGEPROC:

@@ -31,6 +31,8 @@ typedef uint32_t KxResult;
 #define KX_E_NOTEXIST         9u
 #define KX_E_DLLLOAD          10u
 #define KX_E_FILEDATA         11u
+#define KX_E_DISKFULL         12u  /* no space left on the device (or quota) */
+#define KX_E_TOOLARGE         13u  /* an image over the decoding budget, or a file that would be */
 #define KX_E_IMAGEFORMAT      0x2001u
 #define KX_E_IMAGEPROC        0x3001u
 #define KX_E_OCRINIT          0x3002u

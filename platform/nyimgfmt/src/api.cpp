@@ -81,7 +81,7 @@ public:
         KxResult rc;
         switch (m_type) {
         case KX_FMT_JPEG:
-            rc = jpegEncode(img, save ? int(save->jpegQuality) : 85, &sink);
+            rc = jpegEncode(img, jpegQualityOf(save), &sink);
             break;
         case KX_FMT_PNG:
             rc = pngEncode(img, &sink);
@@ -137,8 +137,8 @@ private:
     KxResult m_failed = KX_OK;
 };
 
-// GIF through the page-writer interface: an animation whose canvas is the
-// first page's size.
+// GIF through the page-writer interface: an animation whose canvas grows to
+// the largest page, so that no page is cut to an earlier one's size.
 class GifPageSink : public PageSink {
 public:
     KxResult open(const std::string& path, bool animated)

@@ -127,8 +127,8 @@ KxResult bmpDecode(const unsigned char* d, size_t size, KxImgFmtLoadInfo* info, 
     const bool topDown = h < 0;
     if (topDown)
         h = -h;
-    if (checkSize(w, h) != KX_OK)
-        return KX_E_FILEDATA;
+    if (KxResult sized = checkSize(w, h))
+        return sized;
     if (!(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32))
         return KX_E_FILEDATA;
     const bool rle = (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4);

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
+#include <climits>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,10 +25,14 @@ void logf(const char* fmt, ...)
 
 KxResult checkSize(int64_t width, int64_t height)
 {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide
-        || uint64_t(width) * uint64_t(height) > kMaxPixels) {
+    if (width <= 0 || height <= 0) {
         logf("refusing image size %lld x %lld", (long long)width, (long long)height);
         return KX_E_FILEDATA;
+    }
+    if (width > kMaxSide || height > kMaxSide || uint64_t(width) * uint64_t(height) > kMaxPixels) {
+        logf("refusing image size %lld x %lld: over the limit of %llu pixels", (long long)width,
+             (long long)height, (unsigned long long)kMaxPixels);
+        return KX_E_TOOLARGE;
     }
     return KX_OK;
 }
@@ -45,6 +50,9 @@ KxResult errnoResult(int err)
         return KX_E_ACCESS;
     case ENOMEM:
         return KX_E_NOMEMORY;
+    case ENOSPC:
+    case EDQUOT:
+        return KX_E_DISKFULL;
     default:
         return KX_E_FILEDATA;
     }
@@ -217,18 +225,50 @@ static void splitPath(const std::string& path, std::string* dir, std::string* na
     }
 }
 
-KxResult AtomicFile::open(const std::string& target)
+std::string resolveTarget(const std::string& path)
+{
+    std::string at = path;
+    // As the kernel does: a bounded number of hops, then the name as it is.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t n = readlink(at.c_str(), buf.data(), buf.size());
+        if (n <= 0 || size_t(n) >= buf.size())
+            return at;
+        std::string link(buf.data(), size_t(n));
+        if (link[0] != '/') {
+            std::string dir, name;
+            splitPath(at, &dir, &name);
+            link = dir + "/" + link;
+        }
+        at = link;
+    }
+    return at;
+}
+
+KxResult AtomicFile::open(const std::string& path)
 {
     discard();
-    if (target.empty())
+    if (path.empty())
         return KX_E_INVALIDARG;
+    const std::string target = resolveTarget(path);
     std::string dir, name;
     splitPath(target, &dir, &name);
     if (name.empty())
         return KX_E_INVALIDARG;
     struct stat st;
-    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
         return KX_E_ACCESS;
+    // The rename would replace a file whatever its mode; a file its owner
+    // made read-only is refused as an in-place write would be.
+    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        const int e = errno;
+        logf("%s is not writable: %s", target.c_str(), strerror(e));
+        return e == EACCES || e == EPERM || e == EROFS ? KX_E_ACCESS : errnoResult(e);
+    }
     // Keep the temporary name short enough for NAME_MAX whatever the target is called.
     std::string base = name.size() > 200 ? name.substr(0, 200) : name;
     std::string tmpl = dir + "/." + base + ".XXXXXX";
@@ -241,8 +281,14 @@ KxResult AtomicFile::open(const std::string& target)
         return errnoResult(e);
     }
     mode_t mode = 0666 & ~processUmask();
-    if (stat(target.c_str(), &st) == 0)
+    if (stat(target.c_str(), &st) == 0) {
+        // The replacement keeps the file's group where we may give it, and
+        // its permission bits (set after, as a change of owner clears some).
+        struct stat now;
+        if (fstat(fd, &now) == 0 && now.st_gid != st.st_gid && fchown(fd, uid_t(-1), st.st_gid) != 0)
+            logf("the new %s cannot keep its group: %s", target.c_str(), strerror(errno));
         mode = st.st_mode & 07777;
+    }
     fchmod(fd, mode);
     m_fd = fd;
     m_temp = buf.data();
@@ -322,7 +368,7 @@ TempDir::~TempDir()
 KxResult TempDir::create(const std::string& target)
 {
     std::string dir, name;
-    splitPath(target, &dir, &name);
+    splitPath(resolveTarget(target), &dir, &name);
     std::string base = name.size() > 200 ? name.substr(0, 200) : name;
     std::string tmpl = dir + "/." + base + ".parts.XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());

@@ -14,18 +14,25 @@
 
 namespace kxfmt {
 
-// Decoders refuse anything larger before they allocate.
-constexpr uint64_t kMaxPixels = uint64_t(1) << 30;
+// The decoding budget: decoders refuse a page of more pixels before they
+// allocate anything for it. A 1200-dpi A3 colour page (14032 x 19843, 278
+// million pixels, 835 MB as RGB) still opens; a few hundred bytes declaring
+// more never cost gigabytes.
+constexpr uint64_t kMaxPixels = 300000000;
 constexpr int64_t kMaxSide = int64_t(1) << 20;
 // Whole-file reads (JPEG, PNG, BMP, PNM, GIF) stop here.
 constexpr uint64_t kMaxFileBytes = uint64_t(1) << 31;
 
 void logf(const char* fmt, ...) KX_PRINTF(1, 2);
 
-// FILEDATA for sizes no page can have (zero, negative or above the limits).
+// FILEDATA for sizes no page can have (zero or negative), TOOLARGE for pages
+// over the decoding budget.
 KxResult checkSize(int64_t width, int64_t height);
-// Result code for a failed system call.
+// Result code for a failed system call (DISKFULL for a full disk or quota).
 KxResult errnoResult(int err);
+// The file a save to `path` has to replace: symbolic links are followed, so
+// that saving through a link rewrites what it points to and keeps the link.
+std::string resolveTarget(const std::string& path);
 
 struct ImageDeleter {
     void operator()(KxImage_* img) const { KxBase_DestroyImage(img); }
@@ -236,7 +243,21 @@ struct TiffPageOptions {
 };
 KxResult tiffAppend(PageSink* tiffSink, KxImage img, const TiffPageOptions& opt);
 
-// Animated GIF writer: canvas of the given size; frames centred on white.
+// GIF pages are frames composited on one canvas: a page costs the whole
+// canvas whatever the frame's size, and showing a page may take the frames
+// before it. Reader and writer share these bounds, so what one writes the
+// other opens.
+constexpr size_t kMaxGifFrames = 65535;
+constexpr uint64_t kMaxGifCanvasFrames = uint64_t(1) << 32;
+inline bool gifWithinBudget(uint32_t width, uint32_t height, size_t frames)
+{
+    const uint64_t canvas = uint64_t(width) * height;
+    return frames <= kMaxGifFrames && canvas <= kMaxPixels && canvas * frames <= kMaxGifCanvasFrames;
+}
+
+// Animated GIF writer. With a canvas size the frames are that size, pages
+// centred on white; without one (0 x 0) the canvas grows to the largest
+// page, each page at the top left.
 class GifSink;
 // Null on failure; release with gifDelete.
 GifSink* makeGifSink(const std::string& path, uint32_t width, uint32_t height, KxResult* rc);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // GIF through giflib: every frame of an animation is a page, composited with
-// its disposal mode; single images and animations out, palettes made by
-// libimagequant.
+// its disposal mode and decoded only when asked for; single images and
+// animations out, palettes made by libimagequant.
 #include "common.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include <gif_lib.h>
 #include <libimagequant.h>
@@ -28,185 +30,228 @@ int gifRead(GifFileType* gif, GifByteType* out, int n)
     return int(k);
 }
 
+// One frame as found in the file: where its image descriptor starts, where
+// it goes and how it is drawn. Pixels are decoded only when a page needs them.
+struct Frame {
+    size_t offset = 0; // of the image separator
+    int left = 0, top = 0, width = 0, height = 0;
+    int disposal = DISPOSAL_UNSPECIFIED;
+    int transparent = NO_TRANSPARENT_COLOR;
+    int start = 0; // the frame to composite from to show this one
+};
+
 class GifSource : public PageSource {
 public:
     GifSource(std::vector<unsigned char>&& bytes) : m_bytes(std::move(bytes)) {}
-    ~GifSource() override
-    {
-        if (m_gif) {
-            int err;
-            DGifCloseFile(m_gif, &err);
-        }
-    }
     KxResult open();
-    int pageCount() const override { return m_gif ? m_gif->ImageCount : 0; }
+    int pageCount() const override { return int(m_frames.size()); }
     KxResult load(int page, KxImgFmtLoadInfo* info, ImgPtr* img) override;
 
 private:
-    KxResult slurp();
+    KxResult index(GifFileType* gif);
     void reset();
-    void draw(int frame);
+    KxResult draw(int frame);
     void dispose(int frame);
+    size_t bpp() const { return m_alpha ? 4 : 3; }
+    unsigned char* at(int x, int y) { return &m_canvas[(size_t(y) * size_t(m_w) + size_t(x)) * bpp()]; }
 
     std::vector<unsigned char> m_bytes;
-    ReadCursor m_cursor{};
-    GifFileType* m_gif = nullptr;
+    std::vector<Frame> m_frames;
     int m_w = 0, m_h = 0;
     bool m_alpha = false;
-    // Canvas (RGBA) before frame m_next is drawn, and the copy a
-    // restore-to-previous frame needs.
+    // The canvas (RGB, or RGBA when any frame has a transparent colour) as it
+    // is before frame m_next is drawn; only this one state is kept. m_saved
+    // holds what a restore-to-previous frame covers.
     std::vector<unsigned char> m_canvas, m_saved;
     int m_next = -1;
 };
 
+struct GifCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int err;
+        DGifCloseFile(gif, &err);
+    }
+};
+using GifPtr = std::unique_ptr<GifFileType, GifCloser>;
+
 KxResult GifSource::open()
 {
-    m_cursor = {m_bytes.data(), m_bytes.size(), 0};
+    ReadCursor cursor{m_bytes.data(), m_bytes.size(), 0};
     int err = 0;
-    m_gif = DGifOpen(&m_cursor, gifRead, &err);
-    if (!m_gif) {
+    GifPtr gif(DGifOpen(&cursor, gifRead, &err));
+    if (!gif) {
         logf("gif: %s", GifErrorString(err));
         return KX_E_FILEDATA;
     }
-    if (checkSize(m_gif->SWidth, m_gif->SHeight) != KX_OK)
-        return KX_E_FILEDATA;
-    KxResult rc = slurp();
+    m_w = gif->SWidth;
+    m_h = gif->SHeight;
+    if (KxResult sized = checkSize(m_w, m_h))
+        return sized;
+    KxResult rc = index(gif.get());
     if (rc != KX_OK)
         return rc;
-    if (m_gif->ImageCount <= 0)
+    if (m_frames.empty())
         return KX_E_FILEDATA;
-    m_w = m_gif->SWidth;
-    m_h = m_gif->SHeight;
-    for (int i = 0; i < m_gif->ImageCount; ++i) {
-        GraphicsControlBlock gcb;
-        if (DGifSavedExtensionToGCB(m_gif, i, &gcb) == GIF_OK && gcb.TransparentColor != NO_TRANSPARENT_COLOR)
-            m_alpha = true;
+    if (!gifWithinBudget(uint32_t(m_w), uint32_t(m_h), m_frames.size())) {
+        logf("gif: %zu frames of %d x %d are over the limit", m_frames.size(), m_w, m_h);
+        return KX_E_TOOLARGE;
+    }
+    // A frame that is opaque and covers everything drawn before it shows
+    // the same whatever came before: pages from there on need no earlier frame.
+    int x0 = m_w, y0 = m_h, x1 = 0, y1 = 0; // what frames so far have touched
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        Frame& f = m_frames[i];
+        m_alpha = m_alpha || f.transparent != NO_TRANSPARENT_COLOR;
+        const int fx0 = std::max(0, f.left), fy0 = std::max(0, f.top);
+        const int fx1 = int(std::min<int64_t>(m_w, int64_t(f.left) + f.width));
+        const int fy1 = int(std::min<int64_t>(m_h, int64_t(f.top) + f.height));
+        const bool coversAll = x0 >= x1 || y0 >= y1 || (fx0 <= x0 && fy0 <= y0 && fx1 >= x1 && fy1 >= y1);
+        f.start = i == 0 || (f.transparent == NO_TRANSPARENT_COLOR && coversAll) ? int(i) : m_frames[i - 1].start;
+        if (fx0 < fx1 && fy0 < fy1)
+            x0 = std::min(x0, fx0), y0 = std::min(y0, fy0), x1 = std::max(x1, fx1), y1 = std::max(y1, fy1);
     }
     return KX_OK;
 }
 
-// DGifSlurp without its blind spots: each frame's size and the frames'
-// total are checked before their pixels are allocated.
-KxResult GifSource::slurp()
+// Walks the records once: frame places, sizes and control blocks; the
+// compressed pixel data is only stepped over.
+KxResult GifSource::index(GifFileType* gif)
 {
-    static const int offsets[] = {0, 4, 2, 1}, jumps[] = {8, 8, 4, 2};
-    uint64_t total = 0;
+    auto* cursor = static_cast<ReadCursor*>(gif->UserData);
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     for (;;) {
+        const size_t offset = cursor->pos;
         GifRecordType type;
-        if (DGifGetRecordType(m_gif, &type) == GIF_ERROR)
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
             break;
         if (type == TERMINATE_RECORD_TYPE)
             return KX_OK;
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* ext = nullptr;
-            if (DGifGetExtension(m_gif, &code, &ext) == GIF_ERROR)
+            if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR)
                 break;
-            if (ext && GifAddExtensionBlock(&m_gif->ExtensionBlockCount, &m_gif->ExtensionBlocks, code, ext[0], &ext[1])
-                    == GIF_ERROR)
-                return KX_E_NOMEMORY;
-            while (ext) {
-                if (DGifGetExtensionNext(m_gif, &ext) == GIF_ERROR)
+            if (ext && code == GRAPHICS_EXT_FUNC_CODE && ext[0] >= 4)
+                DGifExtensionToGCB(ext[0], &ext[1], &gcb);
+            while (ext)
+                if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR)
                     return KX_E_FILEDATA;
-                if (ext && GifAddExtensionBlock(&m_gif->ExtensionBlockCount, &m_gif->ExtensionBlocks,
-                                                CONTINUE_EXT_FUNC_CODE, ext[0], &ext[1]) == GIF_ERROR)
-                    return KX_E_NOMEMORY;
-            }
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE)
             continue;
-        if (m_gif->ImageCount >= 65535 || DGifGetImageDesc(m_gif) == GIF_ERROR)
+        if (m_frames.size() >= kMaxGifFrames) {
+            logf("gif: more than %zu frames", kMaxGifFrames);
+            return KX_E_TOOLARGE;
+        }
+        if (DGifGetImageDesc(gif) == GIF_ERROR)
             break;
-        SavedImage* sp = &m_gif->SavedImages[m_gif->ImageCount - 1];
-        const int w = sp->ImageDesc.Width, h = sp->ImageDesc.Height;
-        total += uint64_t(w > 0 ? w : 0) * uint64_t(h > 0 ? h : 0);
-        if (checkSize(w, h) != KX_OK || total > kMaxPixels) {
-            logf("gif: frame %d is too large", m_gif->ImageCount);
-            return KX_E_FILEDATA;
+        // giflib keeps a copy of every frame's palette; it is read again
+        // when the frame is drawn.
+        SavedImage* sp = &gif->SavedImages[gif->ImageCount - 1];
+        if (sp->ImageDesc.ColorMap) {
+            GifFreeMapObject(sp->ImageDesc.ColorMap);
+            sp->ImageDesc.ColorMap = nullptr;
         }
-        sp->RasterBits = static_cast<GifByteType*>(malloc(size_t(w) * size_t(h)));
-        if (!sp->RasterBits)
-            return KX_E_NOMEMORY;
-        bool ok = true;
-        if (sp->ImageDesc.Interlace) {
-            for (int pass = 0; pass < 4 && ok; ++pass)
-                for (int y = offsets[pass]; y < h && ok; y += jumps[pass])
-                    ok = DGifGetLine(m_gif, sp->RasterBits + size_t(y) * size_t(w), w) == GIF_OK;
-        } else {
-            ok = DGifGetLine(m_gif, sp->RasterBits, w * h) == GIF_OK;
+        Frame f;
+        f.offset = offset;
+        f.left = gif->Image.Left, f.top = gif->Image.Top;
+        f.width = gif->Image.Width, f.height = gif->Image.Height;
+        f.disposal = gcb.DisposalMode;
+        f.transparent = gcb.TransparentColor;
+        gcb = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+        if (KxResult sized = checkSize(f.width, f.height)) {
+            logf("gif: frame %zu is %d x %d", m_frames.size() + 1, f.width, f.height);
+            return sized;
         }
-        if (!ok)
+        int codeSize = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR)
             break;
-        // Extensions read before the frame belong to it (its control block).
-        if (m_gif->ExtensionBlocks) {
-            sp->ExtensionBlocks = m_gif->ExtensionBlocks;
-            sp->ExtensionBlockCount = m_gif->ExtensionBlockCount;
-            m_gif->ExtensionBlocks = nullptr;
-            m_gif->ExtensionBlockCount = 0;
-        }
+        while (block)
+            if (DGifGetCodeNext(gif, &block) == GIF_ERROR)
+                return KX_E_FILEDATA;
+        m_frames.push_back(f);
     }
-    logf("gif: %s", GifErrorString(m_gif->Error));
+    logf("gif: %s", GifErrorString(gif->Error));
     return KX_E_FILEDATA;
 }
 
 void GifSource::reset()
 {
     // Start transparent where frames may leave holes, white otherwise.
-    m_canvas.assign(size_t(m_w) * size_t(m_h) * 4, 0);
-    if (!m_alpha)
-        std::fill(m_canvas.begin(), m_canvas.end(), 255);
+    m_canvas.assign(size_t(m_w) * size_t(m_h) * bpp(), m_alpha ? 0 : 255);
     m_next = 0;
 }
 
-void GifSource::draw(int i)
+KxResult GifSource::draw(int i)
 {
-    const SavedImage& si = m_gif->SavedImages[i];
-    const GifImageDesc& d = si.ImageDesc;
-    const ColorMapObject* map = d.ColorMap ? d.ColorMap : m_gif->SColorMap;
-    GraphicsControlBlock gcb;
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-    DGifSavedExtensionToGCB(m_gif, i, &gcb);
-    if (gcb.DisposalMode == DISPOSE_PREVIOUS)
-        m_saved = m_canvas;
-    if (!si.RasterBits)
-        return;
-    for (int y = 0; y < d.Height; ++y) {
-        const int cy = d.Top + y;
-        if (cy < 0 || cy >= m_h)
-            continue;
-        for (int x = 0; x < d.Width; ++x) {
-            const int cx = d.Left + x;
-            if (cx < 0 || cx >= m_w)
-                continue;
-            const int idx = si.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
-            if (idx == gcb.TransparentColor)
-                continue;
-            unsigned char* p = &m_canvas[(size_t(cy) * size_t(m_w) + size_t(cx)) * 4];
-            if (map && idx < map->ColorCount) {
-                p[0] = map->Colors[idx].Red, p[1] = map->Colors[idx].Green, p[2] = map->Colors[idx].Blue;
-            } else {
-                p[0] = p[1] = p[2] = 0;
+    const Frame& f = m_frames[size_t(i)];
+    const int x0 = std::max(0, f.left), y0 = std::max(0, f.top);
+    const int x1 = int(std::min<int64_t>(m_w, int64_t(f.left) + f.width));
+    const int y1 = int(std::min<int64_t>(m_h, int64_t(f.top) + f.height));
+    if (f.disposal == DISPOSE_PREVIOUS) {
+        m_saved.clear();
+        for (int y = y0; y < y1; ++y)
+            m_saved.insert(m_saved.end(), at(x0, y), at(x0, y) + size_t(x1 - x0) * bpp());
+    }
+    ReadCursor cursor{m_bytes.data(), m_bytes.size(), 0};
+    int err = 0;
+    GifPtr gif(DGifOpen(&cursor, gifRead, &err));
+    if (!gif)
+        return KX_E_FILEDATA;
+    cursor.pos = f.offset;
+    GifRecordType type;
+    if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR || type != IMAGE_DESC_RECORD_TYPE
+        || DGifGetImageDesc(gif.get()) == GIF_ERROR)
+        return KX_E_FILEDATA;
+    const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
+    std::vector<GifPixelType> line(size_t(f.width));
+    // Rows in the order they are stored: four passes when interlaced.
+    static const int offsets[] = {0, 4, 2, 1}, jumps[] = {8, 8, 4, 2};
+    const bool interlaced = gif->Image.Interlace;
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass) {
+        for (int r = interlaced ? offsets[pass] : 0; r < f.height; r += interlaced ? jumps[pass] : 1) {
+            if (DGifGetLine(gif.get(), line.data(), f.width) == GIF_ERROR) {
+                logf("gif: frame %d: %s", i + 1, GifErrorString(gif->Error));
+                return KX_E_FILEDATA;
             }
-            p[3] = 255;
+            const int cy = f.top + r;
+            if (cy < y0 || cy >= y1)
+                continue;
+            for (int cx = x0; cx < x1; ++cx) {
+                const int idx = line[size_t(cx - f.left)];
+                if (idx == f.transparent)
+                    continue;
+                unsigned char* p = at(cx, cy);
+                if (map && idx < map->ColorCount)
+                    p[0] = map->Colors[idx].Red, p[1] = map->Colors[idx].Green, p[2] = map->Colors[idx].Blue;
+                else
+                    p[0] = p[1] = p[2] = 0;
+                if (m_alpha)
+                    p[3] = 255;
+            }
         }
     }
+    return KX_OK;
 }
 
 void GifSource::dispose(int i)
 {
-    const GifImageDesc& d = m_gif->SavedImages[i].ImageDesc;
-    GraphicsControlBlock gcb;
-    gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-    DGifSavedExtensionToGCB(m_gif, i, &gcb);
-    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-        const unsigned char bg = m_alpha ? 0 : 255;
-        for (int y = std::max(0, d.Top); y < std::min(m_h, d.Top + d.Height); ++y)
-            for (int x = std::max(0, d.Left); x < std::min(m_w, d.Left + d.Width); ++x)
-                memset(&m_canvas[(size_t(y) * size_t(m_w) + size_t(x)) * 4], bg, 4);
-    } else if (gcb.DisposalMode == DISPOSE_PREVIOUS && m_saved.size() == m_canvas.size()) {
-        m_canvas.swap(m_saved);
+    const Frame& f = m_frames[size_t(i)];
+    const int x0 = std::max(0, f.left), y0 = std::max(0, f.top);
+    const int x1 = int(std::min<int64_t>(m_w, int64_t(f.left) + f.width));
+    const int y1 = int(std::min<int64_t>(m_h, int64_t(f.top) + f.height));
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const size_t rowBytes = size_t(x1 - x0) * bpp();
+    if (f.disposal == DISPOSE_BACKGROUND) {
+        for (int y = y0; y < y1; ++y)
+            memset(at(x0, y), m_alpha ? 0 : 255, rowBytes);
+    } else if (f.disposal == DISPOSE_PREVIOUS && m_saved.size() == rowBytes * size_t(y1 - y0)) {
+        for (int y = y0; y < y1; ++y)
+            memcpy(at(x0, y), &m_saved[size_t(y - y0) * rowBytes], rowBytes);
     }
 }
 
@@ -224,29 +269,28 @@ KxResult GifSource::load(int page, KxImgFmtLoadInfo* info, ImgPtr* img)
     if (rc != KX_OK)
         return rc;
     try {
-        // Sequential reading keeps the canvas; going back replays from the start.
-        if (m_next < 0 || page < m_next)
+        // Reading on keeps the canvas; going back (or past the last frame
+        // that hides all before it) starts again from that frame.
+        const int start = m_frames[size_t(page)].start;
+        if (m_next < 0 || page < m_next || start > m_next) {
             reset();
-        while (m_next < page) {
-            draw(m_next);
+            m_next = start;
+        }
+        for (; rc == KX_OK && m_next < page; ++m_next) {
+            rc = draw(m_next);
             dispose(m_next);
-            ++m_next;
         }
-        draw(page);
+        if (rc == KX_OK)
+            rc = draw(page);
     } catch (const std::bad_alloc&) {
+        rc = KX_E_NOMEMORY;
+    }
+    if (rc != KX_OK) {
         m_next = -1;
-        return KX_E_NOMEMORY;
+        return rc;
     }
-    for (int y = 0; y < m_h; ++y) {
-        const unsigned char* s = &m_canvas[size_t(y) * size_t(m_w) * 4];
-        unsigned char* o = px.row(y);
-        if (m_alpha) {
-            memcpy(o, s, size_t(m_w) * 4);
-        } else {
-            for (int x = 0; x < m_w; ++x)
-                o[x * 3] = s[x * 4], o[x * 3 + 1] = s[x * 4 + 1], o[x * 3 + 2] = s[x * 4 + 2];
-        }
-    }
+    for (int y = 0; y < m_h; ++y)
+        memcpy(px.row(y), &m_canvas[size_t(y) * size_t(m_w) * bpp()], size_t(m_w) * bpp());
     dispose(page);
     m_next = page + 1;
     *img = std::move(out);
@@ -310,8 +354,9 @@ KxResult toIndexed(const Pixels& rgb, bool greyOnly, Indexed* out)
     return rc;
 }
 
-// The page on a white RGBA canvas of w × h, centred (and clipped when larger).
-KxResult onCanvas(KxImage img, int w, int h, ImgPtr* holder, Pixels* canvas, bool* grey)
+// The page on a white RGBA canvas of w × h, centred (and clipped when
+// larger) or at the top left.
+KxResult onCanvas(KxImage img, int w, int h, bool centred, ImgPtr* holder, Pixels* canvas, bool* grey)
 {
     KxImageInfo orig;
     if (KxBase_GetImageInfo(img, &orig) != KX_OK)
@@ -327,7 +372,7 @@ KxResult onCanvas(KxImage img, int w, int h, ImgPtr* holder, Pixels* canvas, boo
         return rc;
     for (int y = 0; y < h; ++y)
         memset(canvas->row(y), 255, size_t(w) * 4);
-    const int ox = (w - src.info.width) / 2, oy = (h - src.info.height) / 2;
+    const int ox = centred ? (w - src.info.width) / 2 : 0, oy = centred ? (h - src.info.height) / 2 : 0;
     for (int y = 0; y < src.info.height; ++y) {
         const int cy = oy + y;
         if (cy < 0 || cy >= h)
@@ -372,8 +417,14 @@ public:
     {
         if (w > 65535 || h > 65535)
             return KX_E_INVALIDARG;
-        m_w = int(w), m_h = int(h);
-        m_path = path;
+        m_grow = w == 0 || h == 0;
+        if (!m_grow) {
+            if (!gifWithinBudget(w, h, 1)) {
+                logf("gif: a canvas of %u x %u is over the limit", w, h);
+                return KX_E_TOOLARGE;
+            }
+            m_w = int(w), m_h = int(h);
+        }
         return m_file.open(path);
     }
     KxResult append(KxImage img, uint32_t delay, uint32_t loop);
@@ -382,11 +433,11 @@ public:
 private:
     KxResult start(uint32_t loop);
 
-    std::string m_path;
     AtomicFile m_file;
     std::unique_ptr<FdSink> m_sink;
     GifFileType* m_gif = nullptr;
-    int m_w = 0, m_h = 0;
+    bool m_grow = false;
+    int m_w = 0, m_h = 0; // the canvas so far
     int m_frames = 0;
     KxResult m_failed = KX_OK;
 };
@@ -399,6 +450,7 @@ KxResult GifSink::start(uint32_t loop)
     if (!m_gif)
         return KX_E_IMAGEFORMAT;
     EGifSetGifVersion(m_gif, true);
+    // A growing canvas gets its final size written over this at the end.
     if (EGifPutScreenDesc(m_gif, m_w, m_h, 8, 0, nullptr) != GIF_OK)
         return KX_E_FILEDATA;
     // NETSCAPE2.0: a count of 0 repeats for ever. Without the extension
@@ -422,12 +474,17 @@ KxResult GifSink::append(KxImage img, uint32_t delay, uint32_t loop)
     KxImageInfo info;
     if (!img || KxBase_GetImageInfo(img, &info) != KX_OK)
         return KX_E_INVALIDARG;
-    if (m_w <= 0 || m_h <= 0) {
-        // No canvas given: the first page sets it.
-        if (info.width > 65535 || info.height > 65535)
-            return KX_E_INVALIDARG;
-        m_w = info.width, m_h = info.height;
+    // The frame: the fixed canvas, or the canvas grown to take this page.
+    // A grown frame covers every frame before it, so no page shows through.
+    int fw = m_w, fh = m_h;
+    if (m_grow)
+        fw = std::max(m_w, info.width), fh = std::max(m_h, info.height);
+    if (fw > 65535 || fh > 65535 || !gifWithinBudget(uint32_t(fw), uint32_t(fh), size_t(m_frames) + 1)) {
+        // Refused before anything is written: the file would not open again.
+        logf("gif: frame %d of %d x %d is over the limit", m_frames + 1, fw, fh);
+        return KX_E_TOOLARGE;
     }
+    m_w = fw, m_h = fh;
     KxResult rc = KX_OK;
     if (!m_gif)
         rc = start(loop);
@@ -436,7 +493,7 @@ KxResult GifSink::append(KxImage img, uint32_t delay, uint32_t loop)
     bool grey = false;
     Indexed ix;
     if (rc == KX_OK)
-        rc = onCanvas(img, m_w, m_h, &holder, &canvas, &grey);
+        rc = onCanvas(img, fw, fh, !m_grow, &holder, &canvas, &grey);
     if (rc == KX_OK)
         rc = toIndexed(canvas, grey, &ix);
     holder.reset();
@@ -454,9 +511,9 @@ KxResult GifSink::append(KxImage img, uint32_t delay, uint32_t loop)
         GifByteType ext[4];
         EGifGCBToExtension(&gcb, ext);
         bool ok = map && EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK
-            && EGifPutImageDesc(m_gif, 0, 0, m_w, m_h, false, map) == GIF_OK;
-        for (int y = 0; ok && y < m_h; ++y)
-            ok = EGifPutLine(m_gif, &ix.index[size_t(y) * size_t(m_w)], m_w) == GIF_OK;
+            && EGifPutImageDesc(m_gif, 0, 0, fw, fh, false, map) == GIF_OK;
+        for (int y = 0; ok && y < fh; ++y)
+            ok = EGifPutLine(m_gif, &ix.index[size_t(y) * size_t(fw)], fw) == GIF_OK;
         if (map)
             GifFreeMapObject(map);
         if (!ok)
@@ -486,6 +543,15 @@ KxResult GifSink::finish()
     bool ok = m_gif && EGifCloseFile(m_gif, &err) == GIF_OK;
     m_gif = nullptr;
     ok = ok && m_sink->flush() && !m_failed;
+    if (ok && m_grow) {
+        // The logical screen: width and height, little-endian, after "GIF89a".
+        const unsigned char size[4] = {uint8_t(m_w & 0xFF), uint8_t(m_w >> 8), uint8_t(m_h & 0xFF), uint8_t(m_h >> 8)};
+        if (pwrite(m_file.fd(), size, sizeof size, 6) != ssize_t(sizeof size)) {
+            logf("gif: cannot write the canvas size: %s", strerror(errno));
+            m_failed = errnoResult(errno);
+            ok = false;
+        }
+    }
     if (!ok) {
         KxResult rc = m_failed ? m_failed : m_sink && m_sink->failed() ? errnoResult(m_sink->error()) : KX_E_FILEDATA;
         m_file.discard();

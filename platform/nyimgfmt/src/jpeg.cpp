@@ -118,9 +118,9 @@ KxResult jpegDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* in
     }
     jpeg_mem_src(&cinfo, data, (unsigned long)size);
     jpeg_read_header(&cinfo, TRUE);
-    if (checkSize(cinfo.image_width, cinfo.image_height) != KX_OK) {
+    if (KxResult sized = checkSize(cinfo.image_width, cinfo.image_height)) {
         jpeg_destroy_decompress(&cinfo);
-        return KX_E_FILEDATA;
+        return sized;
     }
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -208,7 +208,8 @@ KxResult jpegEncode(KxImage img, int quality, ByteSink* sink, int* components)
         return KX_E_IMAGEFORMAT;
     int xDpi, yDpi;
     imageDpi(img, &xDpi, &yDpi);
-    const int q = quality <= 0 ? 85 : quality > 100 ? 100 : quality;
+    // 0 is the lowest quality, as on the quality slider; libjpeg's lowest is 1.
+    const int q = quality < 1 ? 1 : quality > 100 ? 100 : quality;
     const bool grey = px.info.type == KX_IMAGE_GRAY;
     if (components)
         *components = grey ? 1 : 3;

@@ -273,10 +273,11 @@ KxResult OfdSource::renderPage(int page, const QDomElement& root, KxImgFmtLoadIn
         std::memcpy(box, m_defaultBox, sizeof box);
     const double scale = kOfdRenderDpi / 25.4;
     const double w = std::ceil(box[2] * scale), h = std::ceil(box[3] * scale);
-    if (!(w >= 1 && h >= 1) || checkSize(int64_t(w), int64_t(h)) != KX_OK ||
-        uint64_t(w) * uint64_t(h) > (uint64_t(1) << 28)) {
-        logf("ofd: page %d of %.1f x %.1f mm is too large", page, box[2], box[3]);
+    if (!(w >= 1 && h >= 1))
         return KX_E_FILEDATA;
+    if (checkSize(int64_t(w), int64_t(h)) != KX_OK || uint64_t(w) * uint64_t(h) > (uint64_t(1) << 28)) {
+        logf("ofd: page %d of %.1f x %.1f mm is too large", page, box[2], box[3]);
+        return KX_E_TOOLARGE;
     }
     fillInfo(info, int(w), int(h), kOfdRenderDpi, kOfdRenderDpi, KX_IMAGE_RGB, 8, 3, 0, KX_FMT_OFD);
     if (!img)
@@ -325,7 +326,6 @@ class OfdSink : public PageSink {
 public:
     KxResult open(const std::string& path)
     {
-        m_target = path;
         KxResult rc = m_file.open(path); // reserves the output name
         if (rc != KX_OK)
             return rc;
@@ -353,7 +353,6 @@ private:
     };
     AtomicFile m_file;
     TempDir m_stage;
-    std::string m_target;
     std::vector<PageEntry> m_pages;
     int m_nextId = 1;
     KxResult m_failed = KX_OK;
@@ -370,7 +369,7 @@ KxResult OfdSink::append(KxImage img, const KxImgFmtSaveInfo* save)
     int xDpi, yDpi;
     imageDpi(img, &xDpi, &yDpi);
     return stagePage(bw, info.width, info.height, xDpi, yDpi, [&](FdSink* sink) {
-        return bw ? pngEncode(img, sink) : jpegEncode(img, save ? int(save->jpegQuality) : 85, sink);
+        return bw ? pngEncode(img, sink) : jpegEncode(img, jpegQualityOf(save), sink);
     });
 }
 
@@ -532,6 +531,10 @@ KxResult OfdSink::finish()
     // libzip writes the archive at close, into its own temporary file beside
     // the reserved name, reading the staged files one after another.
     const std::string zipPath = m_file.tempPath();
+    // libzip's file does not have the mode and group the reserved one was
+    // given (those of the file it replaces): they are put back before the rename.
+    struct stat reserved;
+    const bool haveMode = fstat(m_file.fd(), &reserved) == 0;
     m_file.discard();
     int err = 0;
     zip_t* z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -580,10 +583,16 @@ KxResult OfdSink::finish()
     }
     // Sync and move into place.
     int fd = ::open(zipPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && haveMode) {
+        struct stat now;
+        if (fstat(fd, &now) == 0 && now.st_gid != reserved.st_gid && fchown(fd, uid_t(-1), reserved.st_gid) != 0)
+            logf("ofd: the new file cannot keep its group: %s", strerror(errno));
+        fchmod(fd, reserved.st_mode & 07777);
+    }
     bool synced = fd >= 0 && fsync(fd) == 0;
     if (fd >= 0)
         ::close(fd);
-    if (!synced || rename(zipPath.c_str(), m_target.c_str()) != 0) {
+    if (!synced || rename(zipPath.c_str(), m_file.target().c_str()) != 0) {
         const int e = errno;
         unlink(zipPath.c_str());
         return errnoResult(e);

@@ -510,10 +510,11 @@ KxResult OfdRenderer::render(const QDomElement& page, const std::string& pageNam
 {
     const double scale = dpi / 25.4;
     const double w = std::ceil(box[2] * scale), h = std::ceil(box[3] * scale);
-    if (!(w >= 1 && h >= 1) || checkSize(int64_t(w), int64_t(h)) != KX_OK ||
-        uint64_t(w) * uint64_t(h) > kMaxRenderPixels) {
-        logf("ofd: page of %.1f x %.1f mm is too large to render", box[2], box[3]);
+    if (!(w >= 1 && h >= 1))
         return KX_E_FILEDATA;
+    if (checkSize(int64_t(w), int64_t(h)) != KX_OK || uint64_t(w) * uint64_t(h) > kMaxRenderPixels) {
+        logf("ofd: page of %.1f x %.1f mm is too large to render", box[2], box[3]);
+        return KX_E_TOOLARGE;
     }
     State st;
     st.res = docRes;

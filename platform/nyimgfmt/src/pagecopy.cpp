@@ -51,8 +51,10 @@ size_t streamEnd(const unsigned char* data, size_t size)
 
 int jpegQualityOf(const KxImgFmtSaveInfo* save)
 {
-    const int q = save ? int(save->jpegQuality) : 85;
-    return q <= 0 ? 85 : q > 100 ? 100 : q;
+    // Without options the default; with them 0 to 100, 0 being the lowest.
+    if (!save)
+        return 85;
+    return save->jpegQuality > 100 ? 100 : int(save->jpegQuality);
 }
 
 bool inspectJpeg(const unsigned char* data, size_t size, JpegStream* js)

@@ -30,6 +30,8 @@ namespace kxfmt {
 namespace {
 
 constexpr int kRenderDpi = 300;
+// Pixels poppler renders at a time (64 MB as its ARGB bitmap).
+constexpr uint64_t kRenderBandPixels = uint64_t(16) << 20;
 
 void popplerMessage(const QString& message, const QVariant&)
 {
@@ -415,23 +417,34 @@ KxResult PdfSource::load(int page, KxImgFmtLoadInfo* info, ImgPtr* img)
         return KX_E_FILEDATA;
     const QSizeF size = p->pageSizeF();
     const double w = std::ceil(size.width() * kRenderDpi / 72.0), h = std::ceil(size.height() * kRenderDpi / 72.0);
-    if (checkSize(int64_t(w), int64_t(h)) != KX_OK || (uint64_t(w) * uint64_t(h)) > (uint64_t(1) << 28))
+    if (!(w >= 1 && h >= 1))
         return KX_E_FILEDATA;
-    fillInfo(info, int(w), int(h), kRenderDpi, kRenderDpi, KX_IMAGE_RGB, 8, 3, 0, KX_FMT_PDF);
+    if (KxResult sized = checkSize(int64_t(w), int64_t(h)))
+        return sized;
+    const int width = int(w), height = int(h);
+    fillInfo(info, width, height, kRenderDpi, kRenderDpi, KX_IMAGE_RGB, 8, 3, 0, KX_FMT_PDF);
     if (!img)
         return KX_OK;
-    QImage q = p->renderToImage(kRenderDpi, kRenderDpi);
-    if (q.isNull())
-        return KX_E_FILEDATA;
-    q = q.convertToFormat(QImage::Format_RGB888);
     ImgPtr out;
     Pixels px;
-    KxResult rc = newImage(q.width(), q.height(), KX_IMAGE_RGB, &out, &px);
+    KxResult rc = newImage(width, height, KX_IMAGE_RGB, &out, &px);
     if (rc != KX_OK)
         return rc;
-    for (int y = 0; y < q.height(); ++y)
-        memcpy(px.row(y), q.constScanLine(y), size_t(q.width()) * 3);
-    fillInfo(info, q.width(), q.height(), kRenderDpi, kRenderDpi, KX_IMAGE_RGB, 8, 3, 0, KX_FMT_PDF);
+    for (int y = 0; y < height; ++y)
+        memset(px.row(y), 255, size_t(width) * 3);
+    // A large page is rendered in bands: poppler's own bitmap and its copy
+    // then stay small beside the page itself.
+    const int band = std::max(1, int(kRenderBandPixels / uint64_t(width)));
+    for (int y0 = 0; y0 < height; y0 += band) {
+        const int rows = std::min(band, height - y0);
+        QImage q = p->renderToImage(kRenderDpi, kRenderDpi, 0, y0, width, rows);
+        if (q.isNull())
+            return KX_E_FILEDATA;
+        q = q.convertToFormat(QImage::Format_RGB888);
+        const int cols = std::min(q.width(), width);
+        for (int y = 0; y < std::min(q.height(), rows); ++y)
+            memcpy(px.row(y0 + y), q.constScanLine(y), size_t(cols) * 3);
+    }
     KxBase_SetImageDpi(out.get(), kRenderDpi, kRenderDpi);
     *img = std::move(out);
     return KX_OK;
@@ -525,7 +538,7 @@ public:
             m_doc->Close();
         } catch (const PoDoFo::PdfError& e) {
             logf("pdf: closing: %s", PoDoFo::PdfError::ErrorMessage(e.GetError()));
-            m_failed = KX_E_FILEDATA;
+            m_failed = m_sink->failed() ? errnoResult(m_sink->error()) : KX_E_FILEDATA;
         }
         m_doc.reset();
         m_dev.reset();
@@ -568,7 +581,7 @@ KxResult PdfSink::append(KxImage img, const KxImgFmtSaveInfo* save)
     std::vector<unsigned char> g4;
     MemSink jpeg;
     int components = 1;
-    KxResult rc = bw ? g4Encode(img, &g4) : jpegEncode(img, save ? int(save->jpegQuality) : 85, &jpeg, &components);
+    KxResult rc = bw ? g4Encode(img, &g4) : jpegEncode(img, jpegQualityOf(save), &jpeg, &components);
     if (rc != KX_OK)
         return rc;
     const std::vector<unsigned char>& data = bw ? g4 : jpeg.bytes;
@@ -619,7 +632,7 @@ KxResult PdfSink::placeImage(const unsigned char* data, size_t size, bool bw, in
         painter.FinishPage();
     } catch (const PdfError& e) {
         logf("pdf: page %d: %s", m_pages + 1, PdfError::ErrorMessage(e.GetError()));
-        m_failed = KX_E_IMAGEFORMAT;
+        m_failed = m_sink->failed() ? errnoResult(m_sink->error()) : KX_E_IMAGEFORMAT;
     }
     if (!m_failed && m_sink->failed())
         m_failed = errnoResult(m_sink->error());

@@ -82,8 +82,10 @@ KxResult pngDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* inf
     png_uint_32 w = 0, h = 0;
     int depth = 0, colour = 0, interlace = 0;
     png_get_IHDR(png, pinfo, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
-    if (checkSize(w, h) != KX_OK)
+    if (KxResult sized = checkSize(w, h)) {
+        rc = sized;
         png_error(png, "image too large");
+    }
     int dx = 0, dy = 0;
     png_uint_32 px = 0, py = 0;
     int unit = 0;

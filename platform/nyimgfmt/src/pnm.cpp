@@ -66,8 +66,8 @@ KxResult pnmDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* inf
     const bool bitmap = kind == 1 || kind == 4;
     if (!bitmap && (!s.number(&maxval, 65535) || maxval == 0))
         return KX_E_FILEDATA;
-    if (checkSize(int64_t(w), int64_t(h)) != KX_OK)
-        return KX_E_FILEDATA;
+    if (KxResult sized = checkSize(int64_t(w), int64_t(h)))
+        return sized;
     const bool colour = kind == 3 || kind == 6;
     const int type = bitmap ? KX_IMAGE_BW : colour ? KX_IMAGE_RGB : KX_IMAGE_GRAY;
     const int32_t fmt = bitmap ? KX_FMT_PBM : colour ? KX_FMT_PPM : KX_FMT_PGM;

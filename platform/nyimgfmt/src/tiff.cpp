@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <tiffio.h>
@@ -88,6 +89,50 @@ int memClose(thandle_t) { return 0; }
 toff_t memSize(thandle_t h) { return static_cast<MemStream*>(h)->bytes.size(); }
 int memMap(thandle_t, void**, toff_t*) { return 0; }
 void memUnmap(thandle_t, void*, toff_t) {}
+
+// A file descriptor for libtiff that keeps the first error of a write.
+struct FdIo {
+    int fd = -1;
+    int err = 0;
+    static tmsize_t read(thandle_t h, void* buf, tmsize_t n)
+    {
+        auto* io = static_cast<FdIo*>(h);
+        for (;;) {
+            const ssize_t k = ::read(io->fd, buf, size_t(n));
+            if (k >= 0 || errno != EINTR)
+                return tmsize_t(k);
+        }
+    }
+    static tmsize_t write(thandle_t h, void* buf, tmsize_t n)
+    {
+        auto* io = static_cast<FdIo*>(h);
+        const auto* p = static_cast<const unsigned char*>(buf);
+        tmsize_t done = 0;
+        while (done < n) {
+            const ssize_t k = ::write(io->fd, p + done, size_t(n - done));
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0) {
+                if (!io->err)
+                    io->err = k < 0 ? errno : ENOSPC;
+                return -1;
+            }
+            done += k;
+        }
+        return done;
+    }
+    static toff_t seek(thandle_t h, toff_t off, int whence)
+    {
+        const off_t at = lseek(static_cast<FdIo*>(h)->fd, off_t(off), whence);
+        return at < 0 ? toff_t(-1) : toff_t(at);
+    }
+    static int close(thandle_t) { return 0; } // the descriptor is the output file's
+    static toff_t size(thandle_t h)
+    {
+        struct stat st;
+        return fstat(static_cast<FdIo*>(h)->fd, &st) == 0 ? toff_t(st.st_size) : 0;
+    }
+};
 
 TIFF* openMem(MemStream* m, const char* mode, Options& o)
 {
@@ -190,8 +235,8 @@ KxResult TiffSource::load(int page, KxImgFmtLoadInfo* info, ImgPtr* img)
         photo = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xr);
     TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yr);
-    if (checkSize(w, h) != KX_OK)
-        return KX_E_FILEDATA;
+    if (KxResult sized = checkSize(w, h))
+        return sized;
     uint16_t extra = 0;
     uint16_t* extraTypes = nullptr;
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
@@ -318,16 +363,14 @@ public:
         KxResult rc = m_file.open(path);
         if (rc != KX_OK)
             return rc;
-        // libtiff closes its descriptor; ours stays open for the final sync.
-        int fd = dup(m_file.fd());
-        if (fd < 0)
-            return errnoResult(errno);
+        // libtiff writes through our descriptor, which remembers why a write
+        // failed (a full disk is not bad data); it stays open for the sync.
+        m_io.fd = m_file.fd();
         Options o;
-        m_tif = TIFFFdOpenExt(fd, path.c_str(), "w", o.opts);
-        if (!m_tif) {
-            ::close(fd);
-            return KX_E_FILEDATA;
-        }
+        m_tif = TIFFClientOpenExt(path.c_str(), "w", &m_io, FdIo::read, FdIo::write, FdIo::seek, FdIo::close,
+                                  FdIo::size, memMap, memUnmap, o.opts);
+        if (!m_tif)
+            return m_io.err ? errnoResult(m_io.err) : KX_E_FILEDATA;
         return KX_OK;
     }
     KxResult append(KxImage img, const KxImgFmtSaveInfo* save) override
@@ -367,13 +410,17 @@ public:
         m_tif = nullptr;
         if (!ok) {
             m_file.discard();
-            return KX_E_FILEDATA;
+            return failure();
         }
         return m_file.commit();
     }
 
 private:
+    // What a failed libtiff call comes from.
+    KxResult failure() const { return m_io.err ? errnoResult(m_io.err) : KX_E_FILEDATA; }
+
     AtomicFile m_file;
+    FdIo m_io;
     TIFF* m_tif = nullptr;
     int m_pages = 0;
     KxResult m_failed = KX_OK;
@@ -445,8 +492,8 @@ KxResult TiffSink::appendPage(KxImage img, const TiffPageOptions& optIn)
                                          : PHOTOMETRIC_RGB;
     uint32_t rps = std::max<uint32_t>(1, uint32_t((64 * 1024) / std::max<tmsize_t>(1, (tmsize_t(w) * spp * (type == KX_IMAGE_BW ? 1 : 8) + 7) / 8)));
     if (comp == COMPRESSION_JPEG) {
-        int q = int(optIn.jpegQuality);
-        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, q <= 0 || q > 100 ? 80 : q);
+        const uint32_t q = optIn.jpegQuality;
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, q < 1 ? 1 : q > 100 ? 100 : int(q));
         if (type == KX_IMAGE_RGB) {
             photo = PHOTOMETRIC_YCBCR;
             TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(2), uint16_t(2));
@@ -491,12 +538,12 @@ KxResult TiffSink::appendPage(KxImage img, const TiffPageOptions& optIn)
             memcpy(row.data(), s, rowBytes);
         }
         if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) {
-            m_failed = KX_E_FILEDATA;
+            m_failed = failure();
             return m_failed;
         }
     }
     if (!TIFFWriteDirectory(tif)) {
-        m_failed = KX_E_FILEDATA;
+        m_failed = failure();
         return m_failed;
     }
     ++m_pages;
@@ -533,7 +580,7 @@ KxResult TiffSink::appendJpeg(const JpegStream& jpeg)
     }
     if (TIFFWriteRawStrip(tif, 0, const_cast<unsigned char*>(jpeg.data), tmsize_t(jpeg.size)) < 0
         || !TIFFWriteDirectory(tif)) {
-        m_failed = KX_E_FILEDATA;
+        m_failed = failure();
         return m_failed;
     }
     ++m_pages;
@@ -546,8 +593,8 @@ bool tiffTakesJpeg(const JpegStream& jpeg, const KxImgFmtSaveInfo* save)
     // streams: TIFF readers expect baseline JPEG strips.
     if (!save || save->tiffCompression != COMPRESSION_JPEG || jpeg.progressive)
         return false;
-    const int q = int(save->tiffJpegQuality);
-    const int limit = q <= 0 || q > 100 ? 80 : q;
+    const uint32_t q = save->tiffJpegQuality;
+    const int limit = q < 1 ? 1 : q > 100 ? 100 : int(q);
     return jpeg.quality > 0 && jpeg.quality <= limit;
 }
 
