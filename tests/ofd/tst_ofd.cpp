@@ -339,7 +339,7 @@ private slots:
         QTest::newRow("path that never ends") << endless << QByteArray() << QByteArray() << QByteArray("0 0 100 50")
                                               << uint(KX_OK) << true;
         QTest::newRow("huge page") << text << QByteArray() << QByteArray() << QByteArray("0 0 100000 100000")
-                                   << uint(KX_E_FILEDATA) << false;
+                                   << uint(KX_E_TOOLARGE) << false;
     }
 
     void damagedPackages()
