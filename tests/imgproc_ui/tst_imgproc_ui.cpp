@@ -462,7 +462,7 @@ private slots:
     void cropCommand()
     {
         const int dpi = 100;
-        const QImage scan = pagemaker::onBackground(pagemaker::textPage(300, 400, dpi, 3), QSize(500, 560), 3.0);
+        const QImage scan = pagemaker::onBackground(pagemaker::textPage(300, 400, dpi, 3), QSize(420, 520), 2.0);
         openPage(scan);
         const QImage original = shown();
         // Nothing chosen: OK changes nothing, not even the modified flag.
@@ -485,6 +485,8 @@ private slots:
             ModalScript crop({[&](QWidget* w) {
                 child<QCheckBox>(w, "cbtn_crop")->setChecked(true);
                 child<QCheckBox>(w, "cbtn_deskew")->setChecked(true);
+                // The default detection: indent 5.
+                child<QGroupBox>(w, "groupBox_advanced")->setChecked(false);
                 qobject_cast<QDialog*>(w)->accept();
             }});
             m_win->on_act_autoCrop_triggered();
@@ -530,8 +532,8 @@ private slots:
         QCOMPARE(dlg.currentExample(), -1);
         hover(child<QWidget>(&dlg, "cbtn_crop"));
         QCOMPARE(dlg.currentExample(), 0);
-        QVERIFY(label->pixmap() && !label->pixmap()->isNull());
-        QVERIFY(child<QLabel>(&dlg, "lab_arrow")->pixmap());
+        QVERIFY(!label->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(!child<QLabel>(&dlg, "lab_arrow")->pixmap(Qt::ReturnByValue).isNull());
         hover(child<QWidget>(&dlg, "cbtn_deskew"));
         QCOMPARE(dlg.currentExample(), 1);
         // The group unchecked: any place on it, its choices too, shows 2.
@@ -541,14 +543,14 @@ private slots:
         child<QGroupBox>(&dlg, "groupBox_fill")->setChecked(true);
         hover(child<QWidget>(&dlg, "radio_concave"));
         QCOMPARE(dlg.currentExample(), 4);
-        const QImage concave = label->pixmap()->toImage();
+        const QImage concave = label->pixmap(Qt::ReturnByValue).toImage();
         QCOMPARE(dlg.exampleFor(child<QWidget>(&dlg, "groupBox_fill")), -1);
         QCOMPARE(dlg.exampleFor(child<QWidget>(&dlg, "radio_convex")), 3);
         QCOMPARE(dlg.exampleFor(child<QWidget>(&dlg, "radio_autoColor")), 5);
         QCOMPARE(dlg.exampleFor(child<QWidget>(&dlg, "radio_defaultColor")), 6);
         hover(child<QWidget>(&dlg, "radio_convex"));
         QCOMPARE(dlg.currentExample(), 3);
-        QVERIFY(label->pixmap()->toImage() != concave);
+        QVERIFY(label->pixmap(Qt::ReturnByValue).toImage() != concave);
         hover(child<QWidget>(&dlg, "cbtn_crop"));
         QCOMPARE(dlg.currentExample(), 0);
         QCOMPARE(dlg.exampleFor(child<QWidget>(&dlg, "groupBox_fill")), 2);
