@@ -70,6 +70,7 @@ set(ORVO_TS_zh_CN
   reliability_zh_CN.ts
   everyday_zh_CN.ts
   imgproc_zh_CN.ts
+  scanfolder_zh_CN.ts
 )
 set(ORVO_TS_zh_EN
   Scanner_zh_EN.ts
@@ -78,6 +79,7 @@ set(ORVO_TS_zh_EN
   reliability_zh_EN.ts
   everyday_zh_EN.ts
   imgproc_zh_EN.ts
+  scanfolder_zh_EN.ts
 )
 set(ORVO_QM_DIR ${ORVO_RES_OUT}/translation)
 file(MAKE_DIRECTORY ${ORVO_QM_DIR})
