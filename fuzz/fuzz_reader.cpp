@@ -9,12 +9,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "KxImgFmt.h"
+
+#if FUZZ_OFD_PARTS
+#include <zip.h>
+#endif
 
 #ifndef FUZZ_FORMAT
 #error "FUZZ_FORMAT names the KX_FMT_ type the target reads"
@@ -54,6 +60,53 @@ bool writeInput(const uint8_t* data, size_t size)
     }
     return close(fd) == 0;
 }
+
+#if FUZZ_OFD_PARTS
+// An OFD package is an archive whose members carry checksums, so nearly every
+// mutation of a packed file is refused before any XML is read. Inputs that
+// begin with "OFDPARTS" are therefore the package's members written out:
+//   OFDPARTS\n== OFD.xml\n<bytes>\n== Doc_0/Document.xml\n<bytes>...
+// and are packed here; other inputs are taken as the archive itself.
+bool writeParts(const uint8_t* data, size_t size)
+{
+    static const char kMagic[] = "OFDPARTS\n";
+    const size_t magic = sizeof(kMagic) - 1;
+    if (size < magic || memcmp(data, kMagic, magic) != 0)
+        return false;
+    const std::string in(reinterpret_cast<const char*>(data) + magic, size - magic);
+    int err = 0;
+    zip_t* z = zip_open(g_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z)
+        std::abort();
+    std::deque<std::string> contents; // libzip reads them at zip_close
+    size_t pos = 0;
+    while (pos < in.size() && contents.size() < 64 && in.compare(pos, 3, "== ") == 0) {
+        const size_t nl = in.find('\n', pos);
+        if (nl == std::string::npos)
+            break;
+        const std::string name = in.substr(pos + 3, nl - pos - 3);
+        const size_t next = in.find("\n== ", nl + 1);
+        size_t end = next == std::string::npos ? in.size() : next;
+        if (next == std::string::npos && end > nl + 1 && in[end - 1] == '\n')
+            --end;
+        contents.push_back(in.substr(nl + 1, end - nl - 1));
+        pos = next == std::string::npos ? in.size() : next + 1;
+        zip_source_t* src = zip_source_buffer(z, contents.back().data(), contents.back().size(), 0);
+        if (!src)
+            continue;
+        const zip_int64_t idx = zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        if (idx < 0)
+            zip_source_free(src);
+        else
+            zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_STORE, 0);
+    }
+    if (zip_close(z) != 0) {
+        zip_discard(z);
+        unlink(g_path.c_str());
+    }
+    return true;
+}
+#endif
 
 void loadPages(KxImgFmtReader reader)
 {
@@ -106,7 +159,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!writeInput(data, size))
+#if FUZZ_OFD_PARTS
+    const bool packed = writeParts(data, size);
+#else
+    const bool packed = false;
+#endif
+    if (!packed && !writeInput(data, size))
         std::abort(); // the temporary folder is gone or full: nothing below would mean anything
     KxImgFmtReader reader = nullptr;
     const KxResult opened = KxImgFmt_OpenImageReader(g_path.c_str(), FUZZ_FORMAT, &reader);
