@@ -144,6 +144,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static char* qtArgv[] = {(*argv)[0], nullptr};
     static QGuiApplication app(qtArgc, qtArgv);
 
+    // The readers log what they refuse; millions of inputs would fill the
+    // user's log folder. The messages are still formatted.
+    KxBase_DisableInfo();
+
     const char* tmp = getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvo-fuzz-XXXXXX";
     if (!mkdtemp(&templ[0])) {
