@@ -16,27 +16,6 @@ void MainWindow::on_act_imageEdit_triggered()
 {
 }
 
-void MainWindow::on_act_90Left_triggered()
-{
-}
-
-void MainWindow::on_act_90Right_triggered()
-{
-}
-
-void MainWindow::on_act_180_triggered()
-{
-}
-
-void MainWindow::on_act_multiRotate_triggered()
-{
-}
-
-void MainWindow::on_dialog_multirotate_refreshImgFile(const QString& fileName)
-{
-    Q_UNUSED(fileName);
-}
-
 void MainWindow::on_m_pbtn_push_clicked()
 {
 }
