@@ -19,6 +19,7 @@
 #include "dialog_multirotate.h"
 #include "dialog_multirotateimagefile.h"
 #include "mainwindow.h"
+#include "widget_imgproc_sidebar.h"
 #include "rotatefixtures.h"
 #include "testenv.h"
 
@@ -153,11 +154,16 @@ private slots:
         QVERIFY(action("act_90Right")->isEnabled());
         QVERIFY(!m_win->m_modified);
 
+        m_win->m_sideBarPreview = true;
         action("act_90Right")->trigger();
         QPoint dpi;
         QCOMPARE(shownSize(&dpi), QSize(30, 40));
         QCOMPARE(dpi, QPoint(200, 300));
         QVERIFY(m_win->m_modified);
+        // The side bar works on the turned page from now on.
+        QVERIFY(m_win->m_sideBar->image());
+        QCOMPARE(sizeOf(m_win->m_sideBar->image()), QSize(30, 40));
+        QVERIFY(!m_win->m_sideBarPreview);
         action("act_90Left")->trigger();
         QCOMPARE(shownSize(&dpi), QSize(40, 30));
         QCOMPARE(dpi, QPoint(300, 200));

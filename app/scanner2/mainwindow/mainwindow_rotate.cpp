@@ -11,15 +11,7 @@ void MainWindow::rotateShownPage(KxResult (KxImgView::*turn)())
     // A refused or failed turn leaves everything as it was.
     if ((m_view->*turn)() != KX_OK)
         return;
-    KxImage image = nullptr;
-    m_view->getImage(&image);
-#ifdef ORVO_HAVE_SIDEBAR
-    if (m_sideBar && image) {
-        m_sideBar->setImage(image);
-        m_sideBar->enableUI(false);
-    }
-#endif
-    m_sideBarPreview = false;
+    refreshSideBarAfterEdit();
     m_modified = true;
     updateStatusBarPixelInfo();
     updateActionStatus();
