@@ -8,7 +8,8 @@
 //   mainwindow_scan.cpp       scanner device and scan pipeline
 //   mainwindow_save.cpp       save and save-as
 //   mainwindow_export.cpp     export
-//   mainwindow_edit.cpp       adjust, crop, rotation, image editor, side bar
+//   mainwindow_edit.cpp       adjust, crop, rotation, side bar
+//   mainwindow_editor.cpp     the image editor
 //   mainwindow_admin.cpp      administrator account, logs, cache
 //   mainwindow_session.cpp    earlier runs' pages, files handed over
 #pragma once
@@ -31,6 +32,7 @@ class QAction;
 class QCloseEvent;
 class QComboBox;
 class QDate;
+class QImage;
 class QMenu;
 class QPushButton;
 class QResizeEvent;
@@ -406,6 +408,20 @@ private:
     bool m_pageReadFailed = false;
     friend class TestEveryday;
     // ---- end of everyday use ----
+
+    // ---- Image editor (mainwindow_editor.cpp) ----
+public:
+    // The pixels of image as a QImage that shares its buffer (no copy); a
+    // one-bit image gets black for 0 and white for 1. Null for the image
+    // types the editor does not take.
+    static QImage wrapPageImage(KxImage image);
+    // A new base-library image holding edited, with the given resolution;
+    // null when its format has no library type or on failure.
+    static KxImage imageFromEdited(const QImage& edited, int xDpi, int yDpi);
+
+private:
+    friend class TestEditor;
+    // ---- end of image editor ----
 
     friend class TestMainWindow;
     friend class TestAdmin;

@@ -12,10 +12,6 @@ void MainWindow::on_act_autoCrop_triggered()
 {
 }
 
-void MainWindow::on_act_imageEdit_triggered()
-{
-}
-
 void MainWindow::on_act_90Left_triggered()
 {
 }
