@@ -49,6 +49,9 @@ Dialog_ImageEditor::Dialog_ImageEditor(QWidget* parent)
 
     ui->graphicsView->setScene(m_scene);
     ui->graphicsView->setBackgroundBrush(QColor(0xF0F0F0));
+    // A page shown smaller than its size stays readable; strokes are smooth.
+    ui->graphicsView->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                                     QPainter::TextAntialiasing);
 
     connect(m_scene, &GraphicsScene::itemChanged, this, &Dialog_ImageEditor::on_itemChanged);
     updateUndoRedo();
@@ -89,6 +92,8 @@ QImage Dialog_ImageEditor::exportImage()
     canvas.fill(Qt::white);
     {
         QPainter painter(&canvas);
+        // Smooth strokes; the page itself is drawn one to one either way.
+        painter.setRenderHint(QPainter::Antialiasing);
         m_scene->render(&painter, QRectF(0, 0, m_width, m_height), QRectF(0, 0, m_width, m_height),
                         Qt::KeepAspectRatio);
     }
