@@ -563,6 +563,10 @@ private slots:
         QCOMPARE(info.type, int(KX_IMAGE_RGB));
         QCOMPARE(info.width, 64);
         QCOMPARE(info.height, 48);
+        // Qt's own PNG reader agrees: a colour file now, no longer grey.
+        const QImage written(file);
+        QCOMPARE(written.size(), QSize(64, 48));
+        QCOMPARE(written.format(), QImage::Format_RGB32);
     }
 };
 
