@@ -47,6 +47,7 @@ set(ORVO_TS_zh_CN
   reliability_zh_CN.ts
   everyday_zh_CN.ts
   editor_zh_CN.ts
+  scanfolder_zh_CN.ts
 )
 set(ORVO_TS_zh_EN
   Scanner_zh_EN.ts
@@ -55,6 +56,7 @@ set(ORVO_TS_zh_EN
   reliability_zh_EN.ts
   everyday_zh_EN.ts
   editor_zh_EN.ts
+  scanfolder_zh_EN.ts
 )
 set(ORVO_QM_DIR ${ORVO_RES_OUT}/translation)
 file(MAKE_DIRECTORY ${ORVO_QM_DIR})
