@@ -8,38 +8,14 @@
 #include <QMessageBox>
 
 #include "dialog_imageeditor.h"
+#include "kxqimage.h"
 
 QImage MainWindow::wrapPageImage(KxImage image)
 {
-    KxImageInfo info = {};
-    unsigned char* data = nullptr;
-    if (!image || KxBase_GetImageInfo(image, &info) != KX_OK || KxBase_GetImageData(image, &data) != KX_OK || !data)
-        return QImage();
-    QImage::Format format = QImage::Format_Invalid;
-    switch (info.type) {
-    case KX_IMAGE_BW:
-        format = QImage::Format_Mono;
-        break;
-    case KX_IMAGE_GRAY:
-        format = QImage::Format_Grayscale8;
-        break;
-    case KX_IMAGE_RGB:
-        format = QImage::Format_RGB888;
-        break;
-    case KX_IMAGE_RGBA:
-        format = QImage::Format_RGBA8888;
-        break;
-    default:
-        return QImage();
-    }
-    QImage page(data, info.width, info.height, info.widthStep, format);
+    QImage page = wrapKxImage(image);
     if (page.isNull())
         return page;
-    // A one-bit page stores 0 for black and 1 for white; the wrapper has no
-    // colours of its own until it is told. Neither call copies the pixels:
-    // the wrapper is the buffer's only, writable, user.
-    if (format == QImage::Format_Mono)
-        page.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    // Metadata only: the pixels stay shared.
     int32_t xDpi = 0;
     int32_t yDpi = 0;
     if (KxBase_GetImageDpi(image, &xDpi, &yDpi) == KX_OK && xDpi > 0 && yDpi > 0) {
