@@ -24,6 +24,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "testenv.h"
+#include "widget_imgproc_sidebar.h"
 
 namespace {
 
@@ -506,6 +507,12 @@ private slots:
         QCOMPARE(xDpi, 300);
         QCOMPARE(yDpi, 200);
         QVERIFY(win.m_modified);
+        // The side bar works on the edited page from now on.
+        QVERIFY(win.m_sideBar && win.m_sideBar->image());
+        KxImageInfo sideInfo = {};
+        KxBase_GetImageInfo(win.m_sideBar->image(), &sideInfo);
+        QCOMPARE(sideInfo.type, int(KX_IMAGE_RGB));
+        QVERIFY(!win.m_sideBarPreview);
 
         unsigned char* out = nullptr;
         KxBase_GetImageData(edited, &out);

@@ -89,18 +89,12 @@ void MainWindow::on_act_imageEdit_triggered()
     KxImage result = imageFromEdited(edited, xDpi, yDpi);
     if (!result)
         return;
-    if (m_view->addImage(result) != KX_OK) {
-        KxBase_DestroyImage(result);
-        return;
-    }
-#ifdef ORVO_HAVE_SIDEBAR
-    if (m_sideBar) {
-        m_sideBar->setImage(result);
-        m_sideBar->enableUI(false);
-    }
-#endif
-    m_sideBarPreview = false;
+    // The viewer keeps a copy of its own.
+    const KxResult shownResult = m_view->addImage(result);
     KxBase_DestroyImage(result);
+    if (shownResult != KX_OK)
+        return;
+    refreshSideBarAfterEdit();
 
     m_modified = true;
     updateStatusBarPixelInfo();
