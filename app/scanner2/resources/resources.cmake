@@ -72,6 +72,7 @@ set(ORVO_TS_zh_CN
   editor_zh_CN.ts
   imgproc_zh_CN.ts
   scanfolder_zh_CN.ts
+  rotate_zh_CN.ts
 )
 set(ORVO_TS_zh_EN
   Scanner_zh_EN.ts
@@ -82,6 +83,7 @@ set(ORVO_TS_zh_EN
   editor_zh_EN.ts
   imgproc_zh_EN.ts
   scanfolder_zh_EN.ts
+  rotate_zh_EN.ts
 )
 set(ORVO_QM_DIR ${ORVO_RES_OUT}/translation)
 file(MAKE_DIRECTORY ${ORVO_QM_DIR})
