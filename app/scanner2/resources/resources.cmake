@@ -70,6 +70,7 @@ set(ORVO_TS_zh_CN
   reliability_zh_CN.ts
   everyday_zh_CN.ts
   files_zh_CN.ts
+  editor_zh_CN.ts
   imgproc_zh_CN.ts
   scanfolder_zh_CN.ts
   rotate_zh_CN.ts
@@ -81,6 +82,7 @@ set(ORVO_TS_zh_EN
   reliability_zh_EN.ts
   everyday_zh_EN.ts
   files_zh_EN.ts
+  editor_zh_EN.ts
   imgproc_zh_EN.ts
   scanfolder_zh_EN.ts
   rotate_zh_EN.ts
