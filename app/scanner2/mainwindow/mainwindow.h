@@ -260,8 +260,11 @@ private:
     std::atomic<int> m_scanType{ScanType_None};
     std::atomic<int> m_scanInsertPos{-1};
     int m_scanLastPos = -1;
-    // Guarded by m_lock.
-    KxImage m_scanPreviewImage = nullptr;
+    // Guarded by m_lock: the last page received, made ready for the viewer
+    // (its copy and reduced copy) on the scanner's thread; taken by the
+    // interface thread when it shows it.
+    class KxImgViewPage* m_scanPreviewImage = nullptr;
+    void showScanPreview();
     // Used by the page handler alone while a scan runs.
     QString m_scanFileName;
     std::atomic<int> m_currScanCount{0};
