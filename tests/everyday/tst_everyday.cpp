@@ -570,6 +570,27 @@ private slots:
         QVERIFY2(deviceStatus().startsWith(QStringLiteral("Device ")), qPrintable(deviceStatus()));
     }
 
+    // A long status text (a path) does not make the window wider.
+    void longStatusTextKeepsTheWindowSize()
+    {
+        const QSize size = m_win->size();
+        const int minimum = m_win->minimumSizeHint().width();
+        const QString dir = caseDir() + QString(200, QLatin1Char('d')) + "/";
+        QVERIFY(QDir().mkpath(dir));
+        const QString damaged = dir + "damaged.png";
+        {
+            QFile f(damaged);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\x89PNG\r\n\x1a\n not really");
+        }
+        thumb()->addItems({damaged}, true);
+        QTRY_VERIFY(deviceStatus().startsWith(QStringLiteral("Cannot read ")));
+        QApplication::processEvents();
+        QCOMPARE(m_win->minimumSizeHint().width(), minimum);
+        QCOMPARE(m_win->size(), size);
+        QCOMPARE(m_win->findChild<QLabel*>("lbl_devSts")->toolTip(), deviceStatus());
+    }
+
     void closingTheCurrentItemShowsItsNeighbour()
     {
         const QString dir = caseDir();
