@@ -342,9 +342,7 @@ void Dialog_Export::on_dialog_accepted()
     // A name typed with a folder part lands in that folder, which must exist;
     // otherwise the user keeps choosing.
     if (!QFileInfo(folder).isDir()) {
-        QMessageBox::warning(this, windowTitle(),
-                             tr("The folder %1 does not exist.\nChoose an existing folder, or type the name only.")
-                                 .arg(QDir::toNativeSeparators(folder)));
+        QMessageBox::warning(this, windowTitle(), missingFolderMessage(folder));
         m_fileDialog->show();
         return;
     }

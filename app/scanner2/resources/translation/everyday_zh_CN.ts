@@ -2,15 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
-    <name>Dialog_Export</name>
-    <message>
-        <source>The folder %1 does not exist.
-Choose an existing folder, or type the name only.</source>
-        <translation>文件夹 %1 不存在。
-请选择一个已有的文件夹，或只输入文件名。</translation>
-    </message>
-</context>
-<context>
     <name>Dialog_SaveAs</name>
     <message>
         <source>The folder %1 does not exist.

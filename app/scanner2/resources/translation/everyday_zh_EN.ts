@@ -2,15 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
-    <name>Dialog_Export</name>
-    <message>
-        <source>The folder %1 does not exist.
-Choose an existing folder, or type the name only.</source>
-        <translation>The folder %1 does not exist.
-Choose an existing folder, or type the name only.</translation>
-    </message>
-</context>
-<context>
     <name>Dialog_SaveAs</name>
     <message>
         <source>The folder %1 does not exist.
