@@ -5,7 +5,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
+
+#include "jobresultbox.h"
 
 namespace {
 
@@ -87,11 +88,7 @@ void Dialog_ExportImageFile::on_finish(int result)
         text = tr("export succeed");
     else
         text = tr("export failed: ") + (m_resultText ? m_resultText(unsigned(result)) : QString::number(result));
-    QMessageBox box(QMessageBox::Information, tr("tip"), text, QMessageBox::Ok, this);
-    if (result == 0)
-        box.setInformativeText(writtenFiles(m_job.options()));
-    close();
-    box.exec();
+    closeAndShowResult(this, tr("tip"), text, result == 0 ? writtenFiles(m_job.options()) : QString());
 }
 
 void Dialog_ExportImageFile::on_pushButton_clicked()
