@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Image-file library at its limits: small files declaring huge pages, GIFs
 // of many frames or of several page sizes, saves through links, over
-// read-only files and onto a full disk, JPEG quality at the low end.
+// read-only files and onto a full disk, JPEG quality at the low end,
+// 16-bit TIFF pages.
 #include "testenv.h"
 
 #include "KxImgFmt.h"
@@ -593,6 +594,65 @@ private slots:
             QVERIFY(closed != KX_OK);
             QCOMPARE(QDir(mnt).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
         }
+    }
+
+    // 16-bit TIFF pages, tiled or in strips, grey, RGB, with alpha and CMYK,
+    // made by ImageMagick and libtiff's tools; compared with ImageMagick's
+    // own 8-bit rendering of the same source.
+    void tiffSixteenBitPages_data()
+    {
+        QTest::addColumn<QStringList>("make");    // convert arguments after the size
+        QTest::addColumn<QStringList>("tiffcp");  // tiffcp options
+        QTest::addColumn<int>("type");
+        const QStringList grey = {"gradient:white-black", "-type", "Grayscale"};
+        const QStringList rgb = {"gradient:red-blue", "-type", "TrueColor"};
+        const QStringList rgba = {"gradient:red-blue", "-alpha", "set", "-channel", "A", "-evaluate", "set", "60%",
+                                  "+channel", "-type", "TrueColorAlpha"};
+        const QStringList cmyk = {"gradient:orange-navy", "-colorspace", "CMYK"};
+        QTest::newRow("grey, 16 x 16 tiles") << grey << QStringList({"-t", "-w", "16", "-l", "16"}) << KX_IMAGE_GRAY;
+        QTest::newRow("rgb, deflate tiles") << rgb << QStringList({"-c", "zip", "-t", "-w", "32", "-l", "32"}) << KX_IMAGE_RGB;
+        QTest::newRow("rgb with alpha, tiles") << rgba << QStringList({"-t", "-w", "16", "-l", "16"}) << KX_IMAGE_RGBA;
+        QTest::newRow("cmyk, lzw strips") << cmyk << QStringList({"-c", "lzw", "-r", "8"}) << KX_IMAGE_RGB;
+        QTest::newRow("cmyk, tiles") << cmyk << QStringList({"-t", "-w", "16", "-l", "16"}) << KX_IMAGE_RGB;
+    }
+    void tiffSixteenBitPages()
+    {
+        QFETCH(QStringList, make);
+        QFETCH(QStringList, tiffcp);
+        QFETCH(int, type);
+        const QString source = path("src16.tif"), file = path("page16.tif"), reference = path("ref8.ppm");
+        QFile::remove(file);
+        int code = -1;
+        QString out = run("convert", QStringList({"-size", "61x47"}) + make + QStringList({"-depth", "16", source}), &code);
+        if (code != 0)
+            QSKIP(qPrintable("ImageMagick cannot make the fixture: " + out));
+        out = run("tiffcp", tiffcp + QStringList({source, file}), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        QVERIFY(run("tiffinfo", {file}).contains("Bits/Sample: 16"));
+        out = run("convert", {source, "-alpha", "off", "-colorspace", "sRGB", "-depth", "8", reference}, &code);
+        QVERIFY2(code == 0, qPrintable(out));
+
+        KxImgFmtLoadInfo li{};
+        KxImage img = nullptr;
+        QCOMPARE(KxImgFmt_LoadImage(u8(file).constData(), 0, &li, 0, 1, &img), KX_OK);
+        Img hold(img);
+        QCOMPARE(infoOf(img).type, type);
+        QCOMPARE(li.bitsPerSample, 16);
+        KxImage ref = nullptr;
+        QCOMPARE(KxImgFmt_LoadImage(u8(reference).constData(), 0, nullptr, KX_IMAGE_RGB, 1, &ref), KX_OK);
+        Img refHold(ref);
+        QCOMPARE(infoOf(img).width, 61);
+        QCOMPARE(infoOf(img).height, 47);
+        int worst = 0;
+        for (int y = 0; y < 47; ++y)
+            for (int x = 0; x < 61; ++x) {
+                const int a = pixelRgb(img, x, y), b = pixelRgb(ref, x, y);
+                for (int shift : {0, 8, 16})
+                    worst = qMax(worst, qAbs(((a >> shift) & 0xFF) - ((b >> shift) & 0xFF)));
+            }
+        QVERIFY2(worst <= 3, qPrintable(QString("differs by %1").arg(worst)));
+        if (type == KX_IMAGE_RGBA)
+            QCOMPARE(int(rowOf(img, 10)[20 * 4 + 3]), 153);
     }
 
     // A large vector page is rendered in bands that meet without a seam.

@@ -202,6 +202,96 @@ bool readContig(TIFF* tif, const Pixels& px, size_t rowBytes)
     return true;
 }
 
+// Reads the current directory's 16-bit contiguous samples strip by strip or
+// tile by tile and hands every row piece to `put` (row, first column,
+// columns, samples).
+template <typename Put>
+bool readSamples16(TIFF* tif, uint32_t w, uint32_t h, uint16_t spp, Put put)
+{
+    const size_t pixelBytes = size_t(spp) * 2;
+    if (TIFFIsTiled(tif)) {
+        uint32_t tw = 0, th = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+        const tmsize_t tileBytes = TIFFTileSize(tif);
+        if (tw == 0 || th == 0 || tileBytes <= 0 || size_t(tileBytes) < size_t(tw) * th * pixelBytes)
+            return false;
+        std::vector<uint16_t> buf(size_t(tileBytes) / 2 + 1);
+        for (uint32_t ty = 0; ty < h; ty += th)
+            for (uint32_t tx = 0; tx < w; tx += tw) {
+                if (TIFFReadTile(tif, buf.data(), tx, ty, 0, 0) < 0)
+                    return false;
+                const uint32_t cols = std::min(tw, w - tx);
+                for (uint32_t r = 0; r < th && ty + r < h; ++r)
+                    put(ty + r, tx, cols, buf.data() + size_t(r) * tw * spp);
+            }
+        return true;
+    }
+    uint32_t rps = 0;
+    if (!TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps) || rps == 0 || rps > h)
+        rps = h;
+    const tmsize_t stripBytes = TIFFStripSize(tif);
+    const size_t rowBytes = size_t(w) * pixelBytes;
+    if (stripBytes <= 0 || TIFFScanlineSize(tif) != tmsize_t(rowBytes))
+        return false;
+    std::vector<uint16_t> buf(size_t(stripBytes) / 2 + 1);
+    const uint32_t strips = TIFFNumberOfStrips(tif);
+    for (uint32_t s = 0; s < strips; ++s) {
+        const uint32_t y0 = s * rps;
+        if (y0 >= h)
+            break;
+        const uint32_t rows = std::min(rps, h - y0);
+        if (TIFFReadEncodedStrip(tif, s, buf.data(), tmsize_t(rows * rowBytes)) < tmsize_t(rows * rowBytes))
+            return false;
+        for (uint32_t r = 0; r < rows; ++r)
+            put(y0 + r, 0, w, buf.data() + size_t(r) * w * spp);
+    }
+    return true;
+}
+
+// 16-bit grey, RGB (each with or without alpha) and CMYK pages, brought to
+// 8 bits here: libtiff's RGBA interface has no 16-bit CMYK and stumbles on
+// some 16-bit tiles.
+bool readSixteen(TIFF* tif, const Pixels& px, uint16_t photo, uint16_t spp, bool assocAlpha)
+{
+    const uint32_t w = uint32_t(px.info.width), h = uint32_t(px.info.height);
+    const int type = px.info.type;
+    const auto to8 = [](uint32_t v) { return uint8_t((v * 255 + 32767) / 65535); };
+    // Associated alpha: colours were multiplied by it.
+    const auto colour = [&](uint16_t c, uint16_t a) {
+        return to8(assocAlpha ? (a ? std::min<uint32_t>(65535, uint32_t(c) * 65535 / a) : 0) : c);
+    };
+    return readSamples16(tif, w, h, spp, [&](uint32_t y, uint32_t x0, uint32_t cols, const uint16_t* s) {
+        unsigned char* o = px.row(int(y));
+        for (uint32_t i = 0; i < cols; ++i, s += spp) {
+            const uint32_t x = x0 + i;
+            if (photo == PHOTOMETRIC_SEPARATED) {
+                const uint32_t k = 255 - to8(s[3]);
+                o[x * 3] = uint8_t(k * (255 - to8(s[0])) / 255);
+                o[x * 3 + 1] = uint8_t(k * (255 - to8(s[1])) / 255);
+                o[x * 3 + 2] = uint8_t(k * (255 - to8(s[2])) / 255);
+            } else if (photo == PHOTOMETRIC_RGB) {
+                const uint16_t a = type == KX_IMAGE_RGBA ? s[3] : 65535;
+                unsigned char* p = o + x * (type == KX_IMAGE_RGBA ? 4 : 3);
+                p[0] = colour(s[0], a), p[1] = colour(s[1], a), p[2] = colour(s[2], a);
+                if (type == KX_IMAGE_RGBA)
+                    p[3] = to8(a);
+            } else {
+                const uint16_t a = type == KX_IMAGE_RGBA ? s[1] : 65535;
+                uint8_t g = colour(s[0], a);
+                if (photo == PHOTOMETRIC_MINISWHITE)
+                    g = uint8_t(255 - g);
+                if (type == KX_IMAGE_GRAY) {
+                    o[x] = g;
+                } else {
+                    o[x * 4] = o[x * 4 + 1] = o[x * 4 + 2] = g;
+                    o[x * 4 + 3] = to8(a);
+                }
+            }
+        }
+    });
+}
+
 class TiffSource : public PageSource {
 public:
     TiffSource(TIFF* tif, int pages) : m_tif(tif), m_pages(pages) {}
@@ -282,6 +372,17 @@ KxResult TiffSource::load(int page, KxImgFmtLoadInfo* info, ImgPtr* img)
         if (photo == PHOTOMETRIC_YCBCR)
             TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         ok = readContig(tif, px, size_t(w) * spp);
+    } else if (contig && bps == 16) {
+        uint16_t inkset = INKSET_CMYK;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
+        const bool cmyk = photo == PHOTOMETRIC_SEPARATED && inkset == INKSET_CMYK && spp >= 4 && type == KX_IMAGE_RGB;
+        const bool rgb = photo == PHOTOMETRIC_RGB && ((type == KX_IMAGE_RGB && spp >= 3) || (type == KX_IMAGE_RGBA && spp == 4));
+        const bool grey = (photo == PHOTOMETRIC_MINISBLACK || photo == PHOTOMETRIC_MINISWHITE)
+            && ((type == KX_IMAGE_GRAY && spp >= 1) || (type == KX_IMAGE_RGBA && spp == 2));
+        if (cmyk || rgb || grey) {
+            direct = true;
+            ok = readSixteen(tif, px, photo, spp, alpha && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA);
+        }
     }
     if (!direct) {
         // Palettes, 2/4/16-bit samples, CMYK, Lab, separate planes: let
