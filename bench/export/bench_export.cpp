@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -261,8 +262,8 @@ int main(int argc, char** argv)
     mkdir(policyDir.c_str(), 0755);
     if (FILE* f = fopen((policyDir + "/policy.xml").c_str(), "w")) {
         fputs("<policymap>\n"
-              "  <policy domain=\"resource\" name=\"memory\" value=\"16GiB\"/>\n"
-              "  <policy domain=\"resource\" name=\"map\" value=\"16GiB\"/>\n"
+              "  <policy domain=\"resource\" name=\"memory\" value=\"4GiB\"/>\n"
+              "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
               "  <policy domain=\"resource\" name=\"area\" value=\"16GP\"/>\n"
               "  <policy domain=\"resource\" name=\"disk\" value=\"64GiB\"/>\n"
               "</policymap>\n",
@@ -273,6 +274,7 @@ int main(int argc, char** argv)
     const bool haveImg2pdf = !capture("command -v img2pdf").empty();
 
     bool speedOk = true, memoryOk = true, img2pdfOk = true;
+    std::map<std::string, Run> convertRuns, img2pdfRuns;
     for (int quality : {90, 70}) {
         printf("\n=== JPEG quality option %d ===\n", quality);
         printf("%-5s %5s | %-10s %8s %9s %9s | %-18s\n", "fmt", "pages", "tool", "seconds", "peak MiB", "MB", "check");
@@ -298,14 +300,19 @@ int main(int argc, char** argv)
                 std::vector<std::string> args = {"/usr/bin/convert", "-density", "300"};
                 for (int i = 0; i < pages; ++i)
                     args.push_back(pageFile(dir, i));
-                const std::string refOut = dir + "/convert_q" + std::to_string(quality) + "_" + std::to_string(pages)
-                    + (ext == ".tif" ? ".tif" : ".pdf");
+                // The LZW TIFF does not depend on the JPEG quality, and the
+                // PDF stands for OFD too: each is made once and its time used
+                // for every comparison that needs it.
+                const std::string refOut = dir
+                    + (ext == ".tif" ? "/convert_lzw_" + std::to_string(pages) + ".tif"
+                                     : "/convert_q" + std::to_string(quality) + "_" + std::to_string(pages) + ".pdf");
                 if (ext == ".tif") {
                     args.insert(args.end(), {"-compress", "lzw", refOut});
                 } else {
                     args.insert(args.end(), {"-compress", "jpeg", "-quality", std::to_string(quality), "PDFA:" + refOut});
                 }
-                const Run c = spawn(args, refOut);
+                auto known = convertRuns.find(refOut);
+                const Run c = known != convertRuns.end() ? known->second : (convertRuns[refOut] = spawn(args, refOut));
                 if (c.ok) {
                     const double ratio = c.seconds / r.seconds;
                     printf("%-5s %5d | %-10s %8.2f %9.1f %9.1f | orvoscan %.1f x faster (goal >= 10)%s\n", ext.c_str() + 1,
@@ -320,7 +327,8 @@ int main(int argc, char** argv)
                         a.push_back(pageFile(dir, i));
                     const std::string iOut = dir + "/img2pdf_" + std::to_string(pages) + ".pdf";
                     a.insert(a.end(), {"-o", iOut});
-                    const Run i = spawn(a, iOut);
+                    auto knownI = img2pdfRuns.find(iOut);
+                    const Run i = knownI != img2pdfRuns.end() ? knownI->second : (img2pdfRuns[iOut] = spawn(a, iOut));
                     if (i.ok) {
                         const double ratio = r.seconds / i.seconds;
                         const bool goal = quality == 90;

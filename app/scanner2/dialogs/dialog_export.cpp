@@ -106,7 +106,8 @@ Dialog_Export::Dialog_Export(int pageCount, const std::vector<int>& chosenIndexs
     m_fileDialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly | QFileDialog::DontConfirmOverwrite);
     m_fileDialog->setWindowFlags(m_fileDialog->windowFlags() & ~Qt::WindowType_Mask);
     m_fileDialog->setSizeGripEnabled(false);
-    m_fileDialog->setDirectory(startFolder());
+    // The folder the last export went to, else the documents folder.
+    m_fileDialog->setDirectory(dialogStartFolder("export"));
     ui->verticalLayout->insertWidget(0, m_fileDialog);
 
     const QRegExp nameRule(QStringLiteral("[^\\\\/:*?\"<>|]+$"), Qt::CaseSensitive, QRegExp::RegExp);
@@ -159,14 +160,6 @@ Dialog_Export::Dialog_Export(int pageCount, const std::vector<int>& chosenIndexs
 Dialog_Export::~Dialog_Export()
 {
     delete ui;
-}
-
-QString Dialog_Export::startFolder()
-{
-    char path[4096] = {0};
-    if (KxBase_GetDocumentsPath(path, sizeof path) == 0 && path[0])
-        return QString::fromUtf8(path);
-    return QDir::homePath();
 }
 
 bool Dialog_Export::isSaveAsMultiPage() const
@@ -333,6 +326,7 @@ void Dialog_Export::on_dialog_accepted()
     m_saveExt = ext;
     makeSaveIndexs();
 
+    rememberDialogFolder("export", m_savePath);
     saveCfgValue("export", "suffix", m_formatIndex);
     saveCfgValue("export", "exportType", m_rangeGroup->checkedId());
     saveCfgValue("export", "saveAsMulti", ui->cbox_multiPage->isChecked());
