@@ -66,7 +66,7 @@ bool makePages(const std::string& dir)
         for (int y = 0; y < kHeight; ++y) {
             uchar* row = page.scanLine(y);
             for (int x = 0; x < kWidth; ++x) {
-                const int grain = int(rng() % 12);
+                const int grain = int(rng() % 6);
                 row[x * 3] = uchar(240 + grain / 2), row[x * 3 + 1] = uchar(238 + grain / 2), row[x * 3 + 2] = uchar(230 + grain / 2);
             }
         }
@@ -84,11 +84,12 @@ bool makePages(const std::string& dir)
         static const char* const words[] = {"the", "archive", "scanned", "pages", "of", "records", "were", "kept",
                                             "in", "order", "and", "every", "document", "has", "a", "number",
                                             "letters", "from", "county", "office", "dated", "signed", "copies"};
-        for (int line = 0; line < 62; ++line) {
+        // A letter-like page: 44 lines of about 72 characters.
+        for (int line = 0; line < 44; ++line) {
             QString text;
-            while (text.size() < 88)
+            while (text.size() < 72)
                 text += QString::fromLatin1(words[rng() % (sizeof words / sizeof *words)]) + QLatin1Char(' ');
-            painter.drawText(250, 470 + line * 48, text);
+            painter.drawText(250, 470 + line * 64, text);
         }
         painter.end();
         KxImage img = nullptr;
