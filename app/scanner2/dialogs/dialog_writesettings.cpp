@@ -86,23 +86,6 @@ void SaveParam::store() const
     saveCfgValue("saveParam", "tiffQuality", tiffQuality);
 }
 
-uint32_t tiffCompressionFor(int imageType, int tiffCompBW, int tiffCompClr)
-{
-    uint32_t compression = 1;
-    if (imageType == KX_IMAGE_BW) {
-        if (tiffCompBW == 1)
-            compression = 5;
-        else if (tiffCompBW == 2)
-            compression = 4;
-    } else {
-        if (tiffCompClr == 1)
-            compression = 5;
-        else if (tiffCompClr == 2)
-            compression = 7;
-    }
-    return compression;
-}
-
 KxImgFmtSaveInfo makeSaveInfo(KxImage image, const SaveParam& param)
 {
     KxImageInfo info = {};

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "KxImgFmt.h"
+#include "tiffcompression.h"
 
 namespace Ui {
 class Dialog_WriteSettings;
@@ -52,11 +53,6 @@ struct SaveParam {
     void store() const;
 };
 
-// TIFF Compression tag value for an image of the given base-library type:
-// black-and-white pages map "tiffCompBW" 1 to LZW (5) and 2 to CCITT G4 (4),
-// every other page maps "tiffCompClr" 1 to LZW and 2 to JPEG (7); anything
-// else is no compression (1).
-uint32_t tiffCompressionFor(int imageType, int tiffCompBW, int tiffCompClr);
 // The save record for this image (its type decides the TIFF compression).
 KxImgFmtSaveInfo makeSaveInfo(KxImage image, const SaveParam& param);
 

@@ -6,6 +6,7 @@
 //   mainwindow_view.cpp       view toggles, grid, full screen, zoom, help, about
 //   mainwindow_documents.cpp  the document cursor and the list commands
 //   mainwindow_scan.cpp       scanner device and scan pipeline
+//   mainwindow_scaninto.cpp   scanning into a folder, insert scan, schemes
 //   mainwindow_save.cpp       save and save-as
 //   mainwindow_export.cpp     export
 //   mainwindow_edit.cpp       adjust, crop, rotation, image editor, side bar
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "KxBase.h"
+#include "scansession.h"
 
 namespace Ui {
 class MainWindow;
@@ -258,18 +260,28 @@ private:
     // Set on the GUI thread before a scan starts, read by the page handler
     // on the scanner's thread.
     std::atomic<int> m_scanType{ScanType_None};
-    std::atomic<int> m_scanInsertPos{-1};
     int m_scanLastPos = -1;
     // Guarded by m_lock.
     KxImage m_scanPreviewImage = nullptr;
-    // Used by the page handler alone while a scan runs.
-    QString m_scanFileName;
+    // A scan into a folder (mainwindow_scaninto.cpp): its settings, insert
+    // position, counters and open writer; fed by the page handler alone
+    // while a scan runs.
+    ScanSession m_scanSession;
+    // The page files the running insert scan put in at a position.
+    QStringList m_insertScanFileList;
+    bool beginScanInto(int type, const AquireIntoSaveParam& param, int insertPos);
+    void handleFolderPage(const ScanSession::PageResult& result);
+    void renumberInsertedPages();
+    // The folder the running scan writes into, for its messages.
+    QString scanTargetFolder() const;
     std::atomic<int> m_currScanCount{0};
     // Pages of the running scan that could not be written, and why.
     std::atomic<int> m_scanWriteFailures{0};
     std::atomic<unsigned int> m_scanWriteError{0};
     friend class TestScan;
     friend class TestScanNoDevice;
+    friend class TestScanFolder;
+    friend class ScanFolderBench;
     friend class ScanAppBench;
     // ---- end of scanning ----
 

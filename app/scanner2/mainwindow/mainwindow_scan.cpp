@@ -186,10 +186,8 @@ void MainWindow::checkRollerLife()
 
 bool MainWindow::isLimitAccessFolder(int which)
 {
-    // Only the cache is probed so far; the scan-into folder (which == 2)
-    // joins when scanning into a folder does.
-    Q_ASSERT_X(which == 1, "../../../app/scanner2/mainwindow_scan.cpp", "which == 1");
-    const QString folder = Dialog_ClrCache::getCachePath();
+    Q_ASSERT_X(which == 1 || which == 2, "../../../app/scanner2/mainwindow_scan.cpp", "which == 1 || which == 2");
+    const QString folder = which == 1 ? Dialog_ClrCache::getCachePath() : m_scanSession.param().savePath;
     // A cache folder the scan creates is marked as ours, so that it may be
     // removed again at exit.
     if (which == 1 && !QFileInfo(folder).isDir())
@@ -273,7 +271,7 @@ void MainWindow::on_act_acquire_triggered()
         return;
     m_scanType = ScanType_Scan;
     m_scanLastPos = -1;
-    m_scanInsertPos = -1;
+    m_scanSession.setInsertPos(-1);
     startSaveMessageBox(this);
     startDeviceScan();
 }
@@ -288,21 +286,9 @@ void MainWindow::on_act_acquireSingle_triggered()
         return;
     m_scanType = ScanType_SingleScan;
     m_scanLastPos = -1;
-    m_scanInsertPos = -1;
+    m_scanSession.setInsertPos(-1);
     startSaveMessageBox(this);
     startDeviceScan();
-}
-
-void MainWindow::on_act_acquireInto_triggered()
-{
-}
-
-void MainWindow::on_AcquireInto2()
-{
-}
-
-void MainWindow::on_act_insertFromScanner_triggered()
-{
 }
 
 // ---------------------------------------------------------------------------
@@ -344,17 +330,17 @@ void MainWindow::on_newImage(void* param)
         const QString cache = Dialog_ClrCache::getCachePath();
         if (!QFileInfo(cache).isDir())
             createCacheDir(cache);
-        m_scanFileName = getCacheFileName(image);
+        const QString fileName = getCacheFileName(image);
         const KxImgFmtSaveInfo saveInfo = {100, 5, 0};
         const KxResult result
-            = KxImgFmt_SaveImage(image, KX_FMT_UNKNOWN, &saveInfo, getStdString(m_scanFileName).c_str());
+            = KxImgFmt_SaveImage(image, KX_FMT_UNKNOWN, &saveInfo, getStdString(fileName).c_str());
         if (result == KX_OK) {
-            emit post_new_image(m_scanFileName);
+            emit post_new_image(fileName);
         } else {
             // A full or vanished cache would swallow every further sheet:
             // stop the feeder, show the page that was not written so it can
             // still be saved elsewhere, and report it when the scan ends.
-            KxBase_WriteInfo(2, "on_newImage: cannot write %s (0x%x)", getStdString(m_scanFileName).c_str(),
+            KxBase_WriteInfo(2, "on_newImage: cannot write %s (0x%x)", getStdString(fileName).c_str(),
                              (unsigned)result);
             if (m_scanWriteFailures.fetch_add(1) == 0)
                 m_scanWriteError = result;
@@ -362,10 +348,9 @@ void MainWindow::on_newImage(void* param)
                 m_devUser->CancelScan();
             emit preview_image();
         }
-        m_scanFileName.clear();
+    } else if (type == ScanType_ScanInto || type == ScanType_InsertScanInto) {
+        handleFolderPage(m_scanSession.addPage(image));
     }
-    // Pages of a scan into a folder are written here under the naming
-    // scheme once that scan type is wired in; until then they are ignored.
 
     double seconds = 0.0;
     KxBase_GetIntervalSeconds(start, KxBase_GetTickCount(), &seconds);
@@ -376,7 +361,7 @@ void MainWindow::on_post_new_image(QString fileName)
 {
     const uint64_t start = KxBase_GetTickCount();
     KxBase_WriteInfo(2, "on_post_new_image start, m_currScanCount=%d", m_currScanCount.load());
-    const int insertPos = m_scanInsertPos.load();
+    const int insertPos = m_scanSession.insertPos();
     KxResult added;
     int pos = -1;
     if (insertPos == -1) {
@@ -392,12 +377,18 @@ void MainWindow::on_post_new_image(QString fileName)
     if (added == KX_OK) {
         m_scanLastPos = pos;
         if (insertPos != -1)
-            m_scanInsertPos = insertPos + 1;
+            m_scanSession.setInsertPos(insertPos + 1);
     }
     // The strip's own name of the item is what the scan-into lists keep.
     QString stored;
     if (added == KX_OK)
         m_thumb->getItemFileName(pos, stored);
+    if (!stored.isEmpty()) {
+        if (m_scanType == ScanType_ScanInto || (m_scanType == ScanType_InsertScanInto && insertPos == -1))
+            m_scanIntoFileList.append(stored);
+        else if (m_scanType == ScanType_InsertScanInto)
+            m_insertScanFileList.append(stored);
+    }
 
     {
         KxLockGuard guard(m_lock);
@@ -432,6 +423,10 @@ void MainWindow::on_scanFinishEvent()
     m_isScanning = false;
     updateActionStatus();
 
+    // A multi-page file still open gets its last pages now.
+    if (m_scanSession.hasOpenWriter())
+        handleFolderPage(m_scanSession.finish());
+
     // How the scan ended goes to the device line; pages that could not be
     // written also get a box, since they are not in the list.
     const int failures = m_scanWriteFailures.load();
@@ -440,7 +435,7 @@ void MainWindow::on_scanFinishEvent()
         const QString text = tr("%1 scanned page(s) could not be written to the folder %2: %3\n"
                                 "The scan was stopped; the pages in the list are kept.")
                                  .arg(failures)
-                                 .arg(Dialog_ClrCache::getCachePath(), getLogInfo(m_scanWriteError.load()));
+                                 .arg(scanTargetFolder(), getLogInfo(m_scanWriteError.load()));
         setDeviceStatus(text, true);
         QMessageBox::critical(this, tr("Error"), text);
     } else if (m_scanStopRequested) {
@@ -472,29 +467,13 @@ void MainWindow::on_scanFinishEvent()
     m_view->enableHighQuality(true);
     if (m_scanLastPos != -1)
         m_thumb->setCurrItem(m_scanLastPos);
-    // After an insert scan into a folder the folder's files are renumbered
-    // here to follow the strip order, once that scan type is wired in.
+    renumberInsertedPages();
 }
 
-// ---------------------------------------------------------------------------
-// Scan-into-folder schemes
-
-// The tool bar's scheme chooser; filled from the stored schemes once
-// scanning into a folder is wired in.
-void MainWindow::initAcquireIntoComboBox()
+QString MainWindow::scanTargetFolder() const
 {
-    m_acquireIntoCfg = new QComboBox(ui->toolBar);
-    m_acquireIntoCfg->setObjectName("m_acquireIntoCfg");
-    m_acquireIntoCfg->setFixedWidth(150);
-    ui->toolBar->addWidget(m_acquireIntoCfg);
-    connect(m_acquireIntoCfg, &QComboBox::currentTextChanged, this, &MainWindow::on_m_acquireIntoCfg_changed);
-}
-
-void MainWindow::on_reloadAcquireIntoCfg()
-{
-}
-
-void MainWindow::on_m_acquireIntoCfg_changed(QString name)
-{
-    Q_UNUSED(name);
+    const int type = m_scanType.load();
+    if (type == ScanType_ScanInto || type == ScanType_InsertScanInto)
+        return m_scanSession.param().savePath;
+    return Dialog_ClrCache::getCachePath();
 }

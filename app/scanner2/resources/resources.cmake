@@ -46,6 +46,7 @@ set(ORVO_TS_zh_CN
   export_zh_CN.ts
   reliability_zh_CN.ts
   everyday_zh_CN.ts
+  scanfolder_zh_CN.ts
 )
 set(ORVO_TS_zh_EN
   Scanner_zh_EN.ts
@@ -53,6 +54,7 @@ set(ORVO_TS_zh_EN
   export_zh_EN.ts
   reliability_zh_EN.ts
   everyday_zh_EN.ts
+  scanfolder_zh_EN.ts
 )
 set(ORVO_QM_DIR ${ORVO_RES_OUT}/translation)
 file(MAKE_DIRECTORY ${ORVO_QM_DIR})
