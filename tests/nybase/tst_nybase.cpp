@@ -1091,6 +1091,11 @@ private slots:
 
     void crashHandler()
     {
+#ifdef ORVO_SANITIZER_BUILD
+        // The address sanitizer owns the fatal signals, and its interceptors
+        // fault when called from our handler: this runs in the plain build.
+        QSKIP("crash handling is tested without the address sanitizer");
+#endif
         QFETCH(int, kind);
         QFETCH(int, signal);
         const QString marker = m_work + QString("/crash%1.marker").arg(kind);

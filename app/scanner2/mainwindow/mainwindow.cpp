@@ -46,7 +46,7 @@ static void quietHandConnectedSlots(QtMsgType type, const QMessageLogContext& co
     static const char* const handConnected[] = {
         "on_act_thumbGrid_triggered(", "on_act_moveTo_triggered(", "on_post_new_image(", "on_preview_image(",
         "on_m_acquireIntoCfg_changed(", "on_dialog_multirotate_refreshImgFile(", "on_m_pbtn_push_clicked(",
-        "on_dialog_sideBar_applyToImage(", "on_dialog_sideBar_finish("};
+        "on_dialog_sideBar_applyToImage(", "on_dialog_sideBar_finish(", "on_dialog_adjust_applyToImage("};
     if (type == QtWarningMsg && message.startsWith("QMetaObject::connectSlotsByName: No matching signal for ")) {
         for (const char* slot : handConnected)
             if (message.contains(QLatin1String(slot)))
@@ -152,6 +152,7 @@ MainWindow::MainWindow(const QString& language, QWidget* parent)
     m_pbtn_push->setGeometry(0, 0, 0, 0);
     m_pbtn_push->hide();
     connect(m_pbtn_push, &QPushButton::clicked, this, &MainWindow::on_m_pbtn_push_clicked);
+    buildSideBar(); // mainwindow_imgproc.cpp
     updateSideBar();
     updateActionStatus();
 }

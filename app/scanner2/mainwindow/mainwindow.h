@@ -9,12 +9,14 @@
 //   mainwindow_scaninto.cpp   scanning into a folder, insert scan, schemes
 //   mainwindow_save.cpp       save and save-as
 //   mainwindow_export.cpp     export
-//   mainwindow_edit.cpp       adjust, crop, rotation, image editor, side bar
+//   mainwindow_edit.cpp       rotation, image editor
+//   mainwindow_imgproc.cpp    adjust, auto-crop and the side bar
 //   mainwindow_admin.cpp      administrator account, logs, cache
 //   mainwindow_session.cpp    earlier runs' pages, files handed over
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -418,6 +420,30 @@ private:
     bool m_pageReadFailed = false;
     friend class TestEveryday;
     // ---- end of everyday use ----
+
+    // ---- Image processing: adjust, auto-crop, side bar (mainwindow_imgproc.cpp) ----
+private slots:
+    // "Apply to image" of the Adjust dialog: the page shown live.
+    void on_dialog_adjust_applyToImage(KxImage image);
+
+private:
+    // Makes the side bar and its slide animations (construction).
+    void buildSideBar();
+    // After a command changed the viewer's page: the side bar takes it as
+    // its new copy, its "Ok" is disabled and no preview is pending any more.
+    // Every editing command calls it once its result is shown.
+    void refreshSideBarAfterEdit();
+    // Where the side bar and its button sit when slid out (shown false) or in.
+    QRect sideBarGeometry(bool shown) const;
+    QRect sideBarButtonGeometry(bool shown) const;
+
+    class QPropertyAnimation* m_sideBarAnimation = nullptr;
+    class QPropertyAnimation* m_pushAnimation = nullptr;
+    // The page's modified flag before the pending side-bar preview began;
+    // Cancel puts it back.
+    bool m_modifiedBeforeSideBar = false;
+    friend class TestImgProcUi;
+    // ---- end of image processing ----
 
     friend class TestMainWindow;
     friend class TestAdmin;

@@ -134,15 +134,7 @@ bool MainWindow::loadCurrentPage()
         else
             setDeviceStatus(tr("Please go to 'Menu Bar ->Scan' to select a device"));
     }
-    KxImage image = nullptr;
-    m_view->getImage(&image);
-#ifdef ORVO_HAVE_SIDEBAR
-    if (m_sideBar && image) {
-        m_sideBar->setImage(image);
-        m_sideBar->enableUI(false);
-    }
-#endif
-    m_sideBarPreview = false;
+    refreshSideBarAfterEdit();
     return true;
 }
 
@@ -241,6 +233,8 @@ void MainWindow::on_currItemChanged(int index)
             int shownPage = -1;
             const bool shown = m_view->shownSource(&shownPage) == path && shownPage == 0;
             const bool loaded = shown || loadCurrentPage();
+            if (shown)
+                refreshSideBarAfterEdit(); // the side bar still holds the page before
             m_modified = false;
             if (!loaded && !QFileInfo(path).isFile()) {
                 const auto answer = QMessageBox::question(this, tr("Question"), tr("file lost, remove it?"),

@@ -4,14 +4,6 @@
 // rules and do nothing when triggered; there is no side bar so far.
 #include "mainwindow_p.h"
 
-void MainWindow::on_act_adjust_triggered()
-{
-}
-
-void MainWindow::on_act_autoCrop_triggered()
-{
-}
-
 void MainWindow::on_act_imageEdit_triggered()
 {
 }
@@ -35,32 +27,4 @@ void MainWindow::on_act_multiRotate_triggered()
 void MainWindow::on_dialog_multirotate_refreshImgFile(const QString& fileName)
 {
     Q_UNUSED(fileName);
-}
-
-void MainWindow::on_m_pbtn_push_clicked()
-{
-}
-
-void MainWindow::on_dialog_sideBar_applyToImage(KxImage image, int brightness, int contrast, double gamma,
-                                                bool preview)
-{
-    Q_UNUSED(image);
-    Q_UNUSED(brightness);
-    Q_UNUSED(contrast);
-    Q_UNUSED(gamma);
-    Q_UNUSED(preview);
-}
-
-void MainWindow::on_dialog_sideBar_finish(bool ok)
-{
-    Q_UNUSED(ok);
-}
-
-void MainWindow::updateSideBar()
-{
-}
-
-QWidget* MainWindow::sideBarWidget() const
-{
-    return nullptr;
 }

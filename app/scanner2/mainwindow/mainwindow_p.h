@@ -12,4 +12,5 @@
 #include "dialog_clrcache.h"
 #include "dialog_fullscreen.h"
 #include "kxlineedit.h"
+#include "widget_imgproc_sidebar.h"
 #include "widget_statusbar.h"

@@ -37,6 +37,29 @@ add_custom_command(
   COMMENT "Compiling the image resources"
   VERBATIM)
 
+# ---- example pictures of the crop dialog -----------------------------------
+# Made by running the image-processing library itself on drawn scans.
+add_executable(orvo_makeexamples ${ORVO_RES_DIR}/tools/makeexamples.cpp)
+target_link_libraries(orvo_makeexamples PRIVATE NyImgProc NyBase Qt5::Gui)
+set_target_properties(orvo_makeexamples PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+set(ORVO_EXAMPLES_DIR ${ORVO_RES_OUT}/examples)
+add_custom_command(
+  OUTPUT ${ORVO_EXAMPLES_DIR}/Scanner_examples.qrc
+  COMMAND ${ORVO_TOOL_ENV} $<TARGET_FILE:orvo_makeexamples> ${ORVO_EXAMPLES_DIR}
+  DEPENDS orvo_makeexamples
+  COMMENT "Making the crop dialog's example pictures"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${ORVO_RES_OUT}/qrc_Scanner_examples.cpp
+  COMMAND Qt5::rcc -name Scanner_examples -o ${ORVO_RES_OUT}/qrc_Scanner_examples.cpp
+          ${ORVO_EXAMPLES_DIR}/Scanner_examples.qrc
+  DEPENDS ${ORVO_EXAMPLES_DIR}/Scanner_examples.qrc
+  COMMENT "Compiling the example pictures"
+  VERBATIM)
+list(APPEND SCANNER2_RESOURCES ${ORVO_RES_OUT}/qrc_Scanner_examples.cpp)
+set_source_files_properties(${ORVO_RES_OUT}/qrc_Scanner_examples.cpp PROPERTIES
+  GENERATED TRUE SKIP_AUTOMOC ON SKIP_AUTOUIC ON SKIP_AUTORCC ON)
+
 # ---- translations ----------------------------------------------------------
 # Each feature keeps its own pair of translation files; lrelease merges the
 # files of one language into that language's single .qm.
@@ -46,6 +69,7 @@ set(ORVO_TS_zh_CN
   export_zh_CN.ts
   reliability_zh_CN.ts
   everyday_zh_CN.ts
+  imgproc_zh_CN.ts
   scanfolder_zh_CN.ts
 )
 set(ORVO_TS_zh_EN
@@ -54,6 +78,7 @@ set(ORVO_TS_zh_EN
   export_zh_EN.ts
   reliability_zh_EN.ts
   everyday_zh_EN.ts
+  imgproc_zh_EN.ts
   scanfolder_zh_EN.ts
 )
 set(ORVO_QM_DIR ${ORVO_RES_OUT}/translation)
