@@ -45,6 +45,9 @@ public:
     void on_file_dialog_textChanged(const QString& text) override;
     void on_file_dialog_returnPressed() override;
 
+    // The folder the file dialog opens in.
+    static QString startFolder();
+
     QFileDialog* fileDialog() const { return m_fileDialog; }
     int formatIndex() const { return m_formatIndex; }
 
