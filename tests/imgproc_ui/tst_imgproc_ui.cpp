@@ -328,6 +328,39 @@ private slots:
         QCOMPARE(shown(), page);
     }
 
+    void sideBarDragPreviewsReducedCopy()
+    {
+        // Large enough that the viewer draws it from a reduced copy.
+        const QImage page = photo(2400, 1800);
+        openPage(page);
+        KxImgView* view = m_win->m_view;
+        const int shift = view->drawLevelShift();
+        QVERIFY2(shift > 0, qPrintable(QString("scale %1").arg(view->scale())));
+        // The viewer refuses a reduced copy of the wrong size or reduction.
+        QCOMPARE(view->showPreviewLevel(QImage(10, 10, QImage::Format_RGB888), shift), KX_E_INVALIDARG);
+        QCOMPARE(view->showPreviewLevel(QImage(), shift + 1), KX_E_REFUSED);
+
+        auto slider = child<QSlider>(bar(), "slider_brightness");
+        slider->setSliderDown(true);
+        slider->setValue(120);
+        slider->setValue(140);
+        // Only the reduced copy changed: the page waits for the slider to stop.
+        QCOMPARE(shown(), page);
+        QVERIFY(m_win->m_sideBarPreview);
+        QVERIFY(child<QPushButton>(bar(), "pbtn_ok")->isEnabled());
+        slider->setSliderDown(false);
+        QCOMPARE(shown(), adjusted(page, 140, 0, 1.0));
+        // Cancel brings the page back whole.
+        child<QPushButton>(bar(), "pbtn_cancel")->click();
+        QCOMPARE(shown(), page);
+        QVERIFY(!m_win->m_modified);
+        // Pressing and letting go without a change previews nothing.
+        slider->setSliderDown(true);
+        slider->setSliderDown(false);
+        QVERIFY(!m_win->m_sideBarPreview);
+        QVERIFY(!child<QPushButton>(bar(), "pbtn_ok")->isEnabled());
+    }
+
     void sideBarSlidesInAndOut()
     {
         auto push = m_win->findChild<QPushButton*>("m_pbtn_push");
