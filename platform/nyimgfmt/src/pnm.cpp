@@ -2,6 +2,7 @@
 // Netpbm: P1 to P6 in (maxval up to 65535), P4, P5 and P6 out.
 #include "common.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -82,11 +83,14 @@ KxResult pnmDecode(const unsigned char* data, size_t size, KxImgFmtLoadInfo* inf
         if (s.pos >= size || !isspace(s.d[s.pos]))
             return KX_E_FILEDATA;
         ++s.pos;
-        const uint64_t need = bitmap ? uint64_t((w + 7) / 8) * h : w * h * uint64_t(channels) * sampleBytes;
-        if (need > size - s.pos) {
-            logf("pnm: pixel data is truncated");
-            return KX_E_FILEDATA;
-        }
+    }
+    // Raw samples have their exact size; a plain sample takes at least one
+    // byte. Either way a short file is refused before the page is allocated.
+    const uint64_t need = !raw ? w * h * uint64_t(channels)
+        : bitmap ? uint64_t((w + 7) / 8) * h : w * h * uint64_t(channels) * sampleBytes;
+    if (need > size - std::min(s.pos, size)) {
+        logf("pnm: pixel data is truncated");
+        return KX_E_FILEDATA;
     }
     ImgPtr out;
     Pixels px;
