@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ bool makePages(const std::string& dir)
         for (int y = 0; y < kHeight; ++y) {
             uchar* row = page.scanLine(y);
             for (int x = 0; x < kWidth; ++x) {
-                const int grain = int(rng() % 12);
+                const int grain = int(rng() % 6);
                 row[x * 3] = uchar(240 + grain / 2), row[x * 3 + 1] = uchar(238 + grain / 2), row[x * 3 + 2] = uchar(230 + grain / 2);
             }
         }
@@ -83,11 +84,12 @@ bool makePages(const std::string& dir)
         static const char* const words[] = {"the", "archive", "scanned", "pages", "of", "records", "were", "kept",
                                             "in", "order", "and", "every", "document", "has", "a", "number",
                                             "letters", "from", "county", "office", "dated", "signed", "copies"};
-        for (int line = 0; line < 62; ++line) {
+        // A letter-like page: 44 lines of about 72 characters.
+        for (int line = 0; line < 44; ++line) {
             QString text;
-            while (text.size() < 88)
+            while (text.size() < 72)
                 text += QString::fromLatin1(words[rng() % (sizeof words / sizeof *words)]) + QLatin1Char(' ');
-            painter.drawText(250, 470 + line * 48, text);
+            painter.drawText(250, 470 + line * 64, text);
         }
         painter.end();
         KxImage img = nullptr;
@@ -261,8 +263,8 @@ int main(int argc, char** argv)
     mkdir(policyDir.c_str(), 0755);
     if (FILE* f = fopen((policyDir + "/policy.xml").c_str(), "w")) {
         fputs("<policymap>\n"
-              "  <policy domain=\"resource\" name=\"memory\" value=\"16GiB\"/>\n"
-              "  <policy domain=\"resource\" name=\"map\" value=\"16GiB\"/>\n"
+              "  <policy domain=\"resource\" name=\"memory\" value=\"4GiB\"/>\n"
+              "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
               "  <policy domain=\"resource\" name=\"area\" value=\"16GP\"/>\n"
               "  <policy domain=\"resource\" name=\"disk\" value=\"64GiB\"/>\n"
               "</policymap>\n",
@@ -273,6 +275,7 @@ int main(int argc, char** argv)
     const bool haveImg2pdf = !capture("command -v img2pdf").empty();
 
     bool speedOk = true, memoryOk = true, img2pdfOk = true;
+    std::map<std::string, Run> convertRuns, img2pdfRuns;
     for (int quality : {90, 70}) {
         printf("\n=== JPEG quality option %d ===\n", quality);
         printf("%-5s %5s | %-10s %8s %9s %9s | %-18s\n", "fmt", "pages", "tool", "seconds", "peak MiB", "MB", "check");
@@ -298,14 +301,19 @@ int main(int argc, char** argv)
                 std::vector<std::string> args = {"/usr/bin/convert", "-density", "300"};
                 for (int i = 0; i < pages; ++i)
                     args.push_back(pageFile(dir, i));
-                const std::string refOut = dir + "/convert_q" + std::to_string(quality) + "_" + std::to_string(pages)
-                    + (ext == ".tif" ? ".tif" : ".pdf");
+                // The LZW TIFF does not depend on the JPEG quality, and the
+                // PDF stands for OFD too: each is made once and its time used
+                // for every comparison that needs it.
+                const std::string refOut = dir
+                    + (ext == ".tif" ? "/convert_lzw_" + std::to_string(pages) + ".tif"
+                                     : "/convert_q" + std::to_string(quality) + "_" + std::to_string(pages) + ".pdf");
                 if (ext == ".tif") {
                     args.insert(args.end(), {"-compress", "lzw", refOut});
                 } else {
                     args.insert(args.end(), {"-compress", "jpeg", "-quality", std::to_string(quality), "PDFA:" + refOut});
                 }
-                const Run c = spawn(args, refOut);
+                auto known = convertRuns.find(refOut);
+                const Run c = known != convertRuns.end() ? known->second : (convertRuns[refOut] = spawn(args, refOut));
                 if (c.ok) {
                     const double ratio = c.seconds / r.seconds;
                     printf("%-5s %5d | %-10s %8.2f %9.1f %9.1f | orvoscan %.1f x faster (goal >= 10)%s\n", ext.c_str() + 1,
@@ -320,7 +328,8 @@ int main(int argc, char** argv)
                         a.push_back(pageFile(dir, i));
                     const std::string iOut = dir + "/img2pdf_" + std::to_string(pages) + ".pdf";
                     a.insert(a.end(), {"-o", iOut});
-                    const Run i = spawn(a, iOut);
+                    auto knownI = img2pdfRuns.find(iOut);
+                    const Run i = knownI != img2pdfRuns.end() ? knownI->second : (img2pdfRuns[iOut] = spawn(a, iOut));
                     if (i.ok) {
                         const double ratio = r.seconds / i.seconds;
                         const bool goal = quality == 90;

@@ -254,6 +254,8 @@ private slots:
             ModalScript script({ click(QMessageBox::Ok) });
             signIn->click();
             QCOMPARE(script.count(), 1);
+            // The wrong text is selected, so the next typing replaces it.
+            QCOMPARE(edit->selectedText(), QString("Wrong_pw1"));
         }
         // The third failure holds the next try back, even the right one.
         QVERIFY(dlg.isWaiting());

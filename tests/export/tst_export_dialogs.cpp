@@ -216,6 +216,9 @@ private slots:
         QCOMPARE(getCfgValue("export", "suffix", -1), 6);
         QCOMPARE(getCfgValue("export", "exportType", -1), 2);
         QCOMPARE(getCfgValue("export", "saveAsMulti", false), true);
+        // The next export opens where this one went.
+        Dialog_Export next(5, {0});
+        QCOMPARE(getStdFileName(next.fileDialog()->directory().absolutePath()), getStdFileName(dir));
     }
 
     void cancelWritesNothing()
@@ -263,6 +266,48 @@ private slots:
         QCOMPARE(script.at(1).title, QString("tip"));
         QCOMPARE(script.at(1).text, QString("export succeed"));
         const QString out = dir + "/stopped.pdf";
+        QVERIFY(qpdfCheckPasses(out));
+        const int pages = pdfinfoPages(out);
+        QVERIFY2(pages >= 1 && pages < 50, qPrintable(QString::number(pages)));
+    }
+
+    // Escape stops the export like "stop" does, rather than hiding the
+    // window while the rest of the document is written; the bar moves with
+    // the pages of one item and never goes back.
+    void escapeStopsTheExport()
+    {
+        const QString dir = m_tmp.path() + "/escape";
+        QDir().mkpath(dir);
+        QStringList files;
+        for (int i = 0; i < 50; ++i) {
+            files << dir + QString("/p%1.png").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(writePage(files.last(), 900, 1200, 0, i));
+        }
+        bool escaped = false;
+        ModalScript script({[&](QWidget* w) {
+            auto bar = w->findChild<QProgressBar*>("progressBar");
+            auto timer = new QTimer(w);
+            connect(timer, &QTimer::timeout, w, [=, &escaped]() {
+                if (bar->value() < 2 * Dialog_ExportImageFile::kStepsPerFile)
+                    return;
+                timer->stop();
+                escaped = true;
+                QTest::keyClick(w, Qt::Key_Escape);
+            });
+            timer->start(5);
+        }});
+        {
+            Dialog_ExportImageFile progress(dir + "/", "escaped", ".pdf", true, 80, 1, 1, 80, files);
+            auto bar = progress.findChild<QProgressBar*>("progressBar");
+            QCOMPARE(bar->maximum(), 50 * Dialog_ExportImageFile::kStepsPerFile);
+            progress.on_updateProgress(0, 2, 5);
+            QCOMPARE(bar->value(), 2 * Dialog_ExportImageFile::kStepsPerFile / 5);
+            progress.on_updateProgress(0, 1, 5);
+            QCOMPARE(bar->value(), 2 * Dialog_ExportImageFile::kStepsPerFile / 5);
+            QCOMPARE(progress.exec(), int(QDialog::Rejected));
+        }
+        QVERIFY(escaped);
+        const QString out = dir + "/escaped.pdf";
         QVERIFY(qpdfCheckPasses(out));
         const int pages = pdfinfoPages(out);
         QVERIFY2(pages >= 1 && pages < 50, qPrintable(QString::number(pages)));

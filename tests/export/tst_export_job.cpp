@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include "exportfixtures.h"
 #include "exportjob.h"
@@ -318,6 +320,32 @@ private slots:
         QVERIFY(!filesIn(dir).join(',').contains(".stopped")); // no temporary left behind
     }
 
+    // Progress moves with every page, also inside one many-page item, in
+    // both modes.
+    void progressPerPage_data()
+    {
+        QTest::addColumn<bool>("multi");
+        QTest::newRow("page files") << false;
+        QTest::newRow("one document") << true;
+    }
+    void progressPerPage()
+    {
+        QFETCH(bool, multi);
+        const QString dir = outDir();
+        QVERIFY(writeDocument(dir + "/five.tif", {20, 21, 22, 23, 24}));
+        ExportJob job(options(dir, "five", multi ? ".pdf" : ".png", multi, {dir + "/five.tif"}));
+        std::mutex mutex;
+        QList<int> pagesDone;
+        connect(&job, &ExportJob::updateProgress, this, [&](int filesDone, int pageDone, int pageCount) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (pageDone > 0)
+                pagesDone << (filesDone == 0 && pageCount == 5 ? pageDone : -1);
+        }, Qt::DirectConnection);
+        QCOMPARE(runJob(job), 0);
+        std::sort(pagesDone.begin(), pagesDone.end());
+        QCOMPARE(pagesDone, (QList<int>{1, 2, 3, 4, 5}));
+    }
+
     // A file that vanished ends the export with the reader's result. Pages
     // already written as files stay; a document is not left half-made, and
     // a file of the same name that was there is untouched.
@@ -370,6 +398,10 @@ private slots:
         const QString dir = outDir();
         ExportJob empty(options(dir, "scan", ".png", false, {}));
         QCOMPARE(runJob(empty), 1);
+        // An animation of nothing is not written (and is no failure).
+        ExportJob emptyGif(options(dir, "anim", ".gif", true, {}));
+        QCOMPARE(runJob(emptyGif), 0);
+        QCOMPARE(filesIn(dir), QStringList());
         // A folder that is a file: the writer's own failure, nothing left.
         QFile blocker(dir + "/notafolder");
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -379,19 +411,45 @@ private slots:
         QCOMPARE(filesIn(dir), QStringList{"notafolder"});
     }
 
-    // Names with their page number stay within 511 bytes.
+    // Names with their page number stay within 511 bytes, and within what
+    // the folder's file system takes: a name at the limit is written, one
+    // byte more is refused before anything is written.
     void nameLimit()
     {
-        ExportOptions o = options("/tmp", QString(508, 'n'), ".png", false, {});
-        QVERIFY(ExportJob::nameFits(o));
-        o.name += "n";
-        QVERIFY(!ExportJob::nameFits(o));
+        const QString dir = outDir();
+        ExportOptions o = options(dir, "", ".png", false, {src("b.png")});
+        const int limit = ExportJob::maxNameBytes(o);
+        QVERIFY2(limit > 100 && limit <= ExportJob::kMaxNameBytes, qPrintable(QString::number(limit)));
+        const auto fits = [&o] { return ExportJob::nameFits(o, ExportJob::plannedTargets(o)); };
+
+        // One single-page item: the bare name.
+        o.name = QString(limit, 'n');
+        QVERIFY(fits());
+        ExportJob single(o);
+        QCOMPARE(runJob(single), 0);
+        QCOMPARE(filesIn(dir), QStringList{o.name + ".png"});
+        o.name += 'n';
+        QVERIFY(!fits());
+
+        // Numbered pages: three digits, four from the thousandth page on.
+        o.files = QStringList{src("b.png"), src("a.jpg")};
+        o.name = QString(limit - 3, 'm');
+        QVERIFY(fits());
+        QVERIFY(!ExportJob::nameFits(o, {ExportJob::pageFileName(o, 1000, true)}));
+        ExportJob numbered(o);
+        QCOMPARE(runJob(numbered), 0);
+        QVERIFY(filesIn(dir).contains(o.name + "002.png"));
+        o.name += 'm';
+        QVERIFY(!fits());
+        // One document: no number.
         o.multiPage = true;
-        QVERIFY(ExportJob::nameFits(o));
+        QVERIFY(fits());
+
         // Two-byte characters count twice.
-        o.multiPage = false;
-        o.name = QString(255, QChar(0x00e9));
-        QVERIFY(!ExportJob::nameFits(o));
+        o.name = QString(limit / 2, QChar(0x00e9));
+        QVERIFY(fits());
+        o.name += QChar(0x00e9);
+        QVERIFY(!fits());
         QCOMPARE(ExportJob::pageName(options("/", "s", ".png", false, {}), 1234, true), QString("s1234"));
     }
 };

@@ -14,6 +14,7 @@
 #include "KxImgThumb.h"
 #include "configstore.h"
 #include "dialog_export.h"
+#include "exportjob.h"
 #include "exportfixtures.h"
 #include "mainwindow.h"
 #include "testenv.h"
@@ -175,7 +176,11 @@ private slots:
         triggerExport();
         QTRY_COMPARE(script.count(), 2);
         QCOMPARE(script.at(1).title, QString("tips"));
-        QVERIFY2(script.at(1).text.contains("511"), qPrintable(script.at(1).text));
+        ExportOptions o;
+        o.folder = out + "/";
+        o.ext = ".png";
+        QCOMPARE(script.at(1).text, QString("The file name is too long. With its page number it may have at most "
+                                            "%1 bytes.").arg(ExportJob::maxNameBytes(o)));
         QCOMPARE(QDir(out).entryList(QDir::Files), QStringList());
     }
 

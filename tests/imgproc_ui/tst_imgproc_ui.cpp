@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -328,6 +330,39 @@ private slots:
         QCOMPARE(shown(), page);
     }
 
+    void sideBarDragPreviewsReducedCopy()
+    {
+        // Large enough that the viewer draws it from a reduced copy.
+        const QImage page = photo(2400, 1800);
+        openPage(page);
+        KxImgView* view = m_win->m_view;
+        const int shift = view->drawLevelShift();
+        QVERIFY2(shift > 0, qPrintable(QString("scale %1").arg(view->scale())));
+        // The viewer refuses a reduced copy of the wrong size or reduction.
+        QCOMPARE(view->showPreviewLevel(QImage(10, 10, QImage::Format_RGB888), shift), KX_E_INVALIDARG);
+        QCOMPARE(view->showPreviewLevel(QImage(), shift + 1), KX_E_REFUSED);
+
+        auto slider = child<QSlider>(bar(), "slider_brightness");
+        slider->setSliderDown(true);
+        slider->setValue(120);
+        slider->setValue(140);
+        // Only the reduced copy changed: the page waits for the slider to stop.
+        QCOMPARE(shown(), page);
+        QVERIFY(m_win->m_sideBarPreview);
+        QVERIFY(child<QPushButton>(bar(), "pbtn_ok")->isEnabled());
+        slider->setSliderDown(false);
+        QCOMPARE(shown(), adjusted(page, 140, 0, 1.0));
+        // Cancel brings the page back whole.
+        child<QPushButton>(bar(), "pbtn_cancel")->click();
+        QCOMPARE(shown(), page);
+        QVERIFY(!m_win->m_modified);
+        // Pressing and letting go without a change previews nothing.
+        slider->setSliderDown(true);
+        slider->setSliderDown(false);
+        QVERIFY(!m_win->m_sideBarPreview);
+        QVERIFY(!child<QPushButton>(bar(), "pbtn_ok")->isEnabled());
+    }
+
     void sideBarSlidesInAndOut()
     {
         auto push = m_win->findChild<QPushButton*>("m_pbtn_push");
@@ -387,6 +422,48 @@ private slots:
         QVERIFY(!m_win->m_sideBarPreview);
         QCOMPARE(bar()->brightness(), 0);
         QVERIFY(!child<QPushButton>(bar(), "pbtn_ok")->isEnabled());
+    }
+
+    void autoSaveAfterEachTool()
+    {
+        const QImage page = photo(80, 60);
+        openPage(page);
+        const QString file = m_win->m_currFilePath;
+        auto onDisk = [&]() {
+            KxImage k = nullptr;
+            KxImgFmt_LoadImage(file.toUtf8().constData(), 0, nullptr, KX_IMAGE_RGB, KX_ORIGIN_TOP, &k);
+            const QImage img = pagemaker::fromKx(k);
+            KxBase_DestroyImage(k);
+            return img;
+        };
+        m_win->m_autoSave = true;
+        // Cancel of an untouched page writes nothing.
+        const QDateTime before = QFileInfo(file).lastModified();
+        {
+            ModalScript script({orvotest::cancel()});
+            m_win->on_act_adjust_triggered();
+            QCOMPARE(script.count(), 1);
+        }
+        QCOMPARE(QFileInfo(file).lastModified(), before);
+        QCOMPARE(onDisk(), page);
+        // The side bar's Ok saves the adjusted page at once.
+        child<QSpinBox>(bar(), "spin_brightness")->setValue(-40);
+        child<QPushButton>(bar(), "pbtn_ok")->click();
+        const QImage expected = adjusted(page, -40, 0, 1.0);
+        QCOMPARE(onDisk(), expected);
+        QVERIFY(!m_win->m_modified);
+        // So does the Adjust dialog's OK.
+        {
+            ModalScript script({[&](QWidget* w) {
+                qobject_cast<Dialog_ImgProc_Adjust*>(w)->tonePanel()->setContrast(30);
+                qobject_cast<QDialog*>(w)->accept();
+            }});
+            m_win->on_act_adjust_triggered();
+            QCOMPARE(script.count(), 1);
+        }
+        QCOMPARE(onDisk(), adjusted(expected, 0, 30, 1.0));
+        QVERIFY(!m_win->m_modified);
+        m_win->m_autoSave = false;
     }
 
     // ---- Image crop -------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace pagemaker;
 
@@ -95,6 +97,7 @@ private slots:
     void blankCheck_data();
     void blankCheck();
     void blankCheckRefuses();
+    void nothingPrinted();
 };
 
 void TestNyImgProc::adjustColors_data()
@@ -499,6 +502,41 @@ void TestNyImgProc::blankCheckRefuses()
     QCOMPARE(KxImgProc_ImageBlankCheck(nullptr, 0, &isBlank), KX_E_INVALIDARG);
     QCOMPARE(KxImgProc_ImageBlankCheck(a, 1, &isBlank), KX_E_INVALIDARG);
     QCOMPARE(KxImgProc_ImageBlankCheck(a, 0, nullptr), KX_E_INVALIDARG);
+}
+
+void TestNyImgProc::nothingPrinted()
+{
+    // Tiny, empty and odd images make Leptonica's own checks fail inside the
+    // calls; none of its messages may reach the terminal.
+    QTemporaryFile capture;
+    QVERIFY(capture.open());
+    fflush(stderr);
+    const int saved = dup(2);
+    QVERIFY(saved >= 0);
+    dup2(capture.handle(), 2);
+    {
+        KxImgProcAutoCropParam p = defaults();
+        for (QSize size : {QSize(1, 1), QSize(2, 3), QSize(7, 1)}) {
+            QImage black(size, QImage::Format_RGB888);
+            black.fill(Qt::black);
+            for (int type = 1; type <= 6; ++type) {
+                ImageGuard image(toKx(black, type));
+                KxImage result = nullptr;
+                KxImgProc_ImageAutoCrop(image, 1, 1, 1, &p, size.width(), size.height(), type, 1, &result);
+                KxBase_DestroyImage(result);
+                KxImgProc_ImageBinarization(image, image, 4, 120, 51, 41);
+                int32_t isBlank = 0;
+                KxImgProc_ImageBlankCheck(image, 0, &isBlank);
+                KxImgProc_ImageAdjustColors(image, image, 255, 127, 5.0f);
+            }
+        }
+    }
+    fflush(stderr);
+    dup2(saved, 2);
+    ::close(saved);
+    QFile written(capture.fileName());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLocal8Bit(written.readAll()), QString());
 }
 
 QTEST_MAIN(TestNyImgProc)

@@ -2,12 +2,17 @@
 #include "exportjob.h"
 
 
+#include <QFile>
+
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 
 #include "KxImgFmt.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -175,10 +180,27 @@ QString ExportJob::pageFileName(const ExportOptions& o, int number, bool numbere
     return o.folder + pageName(o, number, numbered) + o.ext;
 }
 
-bool ExportJob::nameFits(const ExportOptions& o)
+int ExportJob::maxNameBytes(const ExportOptions& o)
 {
-    // The number has at least three digits.
-    return o.name.toUtf8().size() + (o.multiPage ? 0 : 3) <= kMaxNameBytes;
+    // The folder's file system may take fewer bytes in one name (255 on the
+    // usual ones) than the numbered name is allowed; the extension counts
+    // there too.
+    long fsMax = pathconf(QFile::encodeName(o.folder).constData(), _PC_NAME_MAX);
+    if (fsMax <= 0)
+        fsMax = NAME_MAX;
+    return int(std::min<long>(kMaxNameBytes, fsMax - o.ext.toUtf8().size()));
+}
+
+bool ExportJob::nameFits(const ExportOptions& o, const QStringList& targets)
+{
+    const int limit = maxNameBytes(o);
+    for (const QString& target : targets) {
+        QString name = target.mid(o.folder.size());
+        name.chop(o.ext.size());
+        if (name.toUtf8().size() > limit)
+            return false;
+    }
+    return true;
 }
 
 QStringList ExportJob::plannedTargets(const ExportOptions& o)
@@ -377,8 +399,12 @@ KxResult ExportJob::processGif(const QString& target)
     KxResult rc = KxImgFmt_OpenGifWriter(utf8(target).c_str(), &canvas, &writer);
     if (rc != KX_OK)
         return rc;
-    if (m_opt.files.isEmpty() || m_stop)
-        return KxImgFmt_CloseGifWriter(writer);
+    if (m_opt.files.isEmpty() || m_stop) {
+        // Nothing to write: no empty animation is left behind, and a file
+        // of that name that was there stays as it was.
+        KxImgFmt_AbortGifWriter(writer);
+        return KX_OK;
+    }
     WriteStage stage(this);
     if ((rc = stage.start()) != KX_OK) {
         KxImgFmt_AbortGifWriter(writer);
@@ -418,6 +444,10 @@ KxResult ExportJob::processGif(const QString& target)
     if (rc != KX_OK) {
         KxImgFmt_AbortGifWriter(writer);
         return rc;
+    }
+    if (stage.written() == 0 && m_stop) {
+        KxImgFmt_AbortGifWriter(writer); // stopped before the first frame
+        return KX_OK;
     }
     return KxImgFmt_CloseGifWriter(writer);
 }

@@ -37,8 +37,12 @@ public:
 
     const ExportOptions& options() const { return m_opt; }
 
-    // Whether the name with its page number stays within kMaxNameBytes.
-    static bool nameFits(const ExportOptions& options);
+    // The most bytes the name with its page number may have: kMaxNameBytes,
+    // or less where the folder's file system takes shorter names.
+    static int maxNameBytes(const ExportOptions& options);
+    // Whether every one of the targets (as plannedTargets gives them) has a
+    // name within maxNameBytes.
+    static bool nameFits(const ExportOptions& options, const QStringList& targets);
     // Every file the export will create, in the order it writes them (the
     // files are opened to count their pages; a file that does not open
     // counts as one page here and fails the export itself).

@@ -64,6 +64,9 @@ void Dialog_Admin::on_btn_signIn_clicked()
     }
     ++m_failures;
     QMessageBox::warning(this, tr("Warning"), tr("Password incorrect. Please try again."));
+    // Back in the field with the wrong text selected, so typing replaces it.
+    ui->lineEdit->selectAll();
+    ui->lineEdit->setFocus();
     // The wait starts once the message is read.
     const int delay = retryDelayMs(m_failures);
     if (delay > 0) {

@@ -149,6 +149,11 @@ Dialog_Export::Dialog_Export(int pageCount, const std::vector<int>& chosenIndexs
 
     const int exportType = getCfgValue("export", "exportType", 0);
     ui->label_warning->setText(tr("Input is not valid.\nPage range will be 'Chosen Pages'."));
+    // The two-line warning keeps its room while hidden, so the file dialog
+    // above does not jump while a range is typed.
+    QSizePolicy keepRoom = ui->label_warning->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    ui->label_warning->setSizePolicy(keepRoom);
     if (exportType == Range_Chosen || exportType == Range_All) {
         (exportType == Range_Chosen ? ui->radio_chosen : ui->radio_all)->setChecked(true);
         ui->label_page->setEnabled(false);

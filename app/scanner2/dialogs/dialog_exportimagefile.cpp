@@ -97,6 +97,14 @@ void Dialog_ExportImageFile::on_pushButton_clicked()
     m_job.stop();
 }
 
+void Dialog_ExportImageFile::reject()
+{
+    // Without this, Escape would hide the window and its destructor would
+    // wait, with the whole program frozen, for the rest of the export.
+    m_job.stop();
+    QDialog::reject();
+}
+
 void Dialog_ExportImageFile::closeEvent(QCloseEvent* event)
 {
     m_job.stop();

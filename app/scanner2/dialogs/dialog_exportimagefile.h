@@ -40,6 +40,10 @@ public slots:
 private slots:
     void on_pushButton_clicked();
 
+public slots:
+    // Escape, like closing the window, stops the export at the next page.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "KxBase.h"
@@ -464,6 +465,17 @@ private:
     // Where the side bar and its button sit when slid out (shown false) or in.
     QRect sideBarGeometry(bool shown) const;
     QRect sideBarButtonGeometry(bool shown) const;
+
+    // While a side-bar slider is dragged only the reduced copy the viewer
+    // draws from is adjusted; false when the view draws the page itself.
+    bool previewSideBarLevel(KxImage image, int brightness, int contrast, double gamma, bool enhanceText);
+    struct ImageDestroyer {
+        void operator()(KxImage image) const { KxBase_DestroyImage(image); }
+    };
+    // The side bar's copy reduced to 1/2^m_sideBarLevelShift, made at the
+    // first drag over a page.
+    std::unique_ptr<KxImage_, ImageDestroyer> m_sideBarLevel;
+    int m_sideBarLevelShift = 0;
 
     class QPropertyAnimation* m_sideBarAnimation = nullptr;
     class QPropertyAnimation* m_pushAnimation = nullptr;

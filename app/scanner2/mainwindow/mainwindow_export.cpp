@@ -53,15 +53,16 @@ void MainWindow::on_act_Export_triggered()
 
     // Refused before anything is written: a name the page numbers would
     // make too long, and files already there that the user would not replace.
-    if (!ExportJob::nameFits(options)) {
+    const QStringList targets = ExportJob::plannedTargets(options);
+    if (!ExportJob::nameFits(options, targets)) {
         QMessageBox::warning(this, tr("tips"),
                              tr("The file name is too long. With its page number it may have at most %1 bytes.")
-                                 .arg(ExportJob::kMaxNameBytes));
+                                 .arg(ExportJob::maxNameBytes(options)));
         return;
     }
     int existing = 0;
     QString firstExisting;
-    for (const QString& target : ExportJob::plannedTargets(options)) {
+    for (const QString& target : targets) {
         if (QFileInfo::exists(target)) {
             if (existing++ == 0)
                 firstExisting = QFileInfo(target).fileName();

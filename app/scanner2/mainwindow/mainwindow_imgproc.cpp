@@ -10,6 +10,8 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 
+#include <cstring>
+
 #include "KxImgProc.h"
 #include "dialog_imgproc_adjust.h"
 #include "dialog_imgproc_autocrop.h"
@@ -132,6 +134,7 @@ QWidget* MainWindow::sideBarWidget() const
 
 void MainWindow::refreshSideBarAfterEdit()
 {
+    m_sideBarLevel.reset();
     KxImage image = viewerImage(m_view);
     if (m_sideBar && image) {
         m_sideBar->setImage(image);
@@ -149,20 +152,86 @@ void MainWindow::on_dialog_sideBar_applyToImage(KxImage image, int brightness, i
         Q_ASSERT(image);
         return;
     }
-    KxImage preview = nullptr;
-    if (KxBase_CloneImage(image, 0, 0, &preview) != KX_OK || !preview)
-        return;
-    KxImgProc_ImageAdjustColors(preview, preview, brightness, contrast, static_cast<float>(gamma));
-    if (enhanceText)
-        KxImgProc_ImageBinarization(preview, preview, 4, 120, 51, 41);
+    // Dragging shows the values on the reduced copy only; the whole page
+    // follows when the slider is let go.
+    if (!(m_sideBar->isDragging() && previewSideBarLevel(image, brightness, contrast, gamma, enhanceText))) {
+        KxImageInfo info{};
+        KxImage preview = nullptr;
+        if (KxBase_GetImageInfo(image, &info) != KX_OK
+            || KxBase_CreateImage(info.width, info.height, info.type, info.origin, &preview) != KX_OK || !preview)
+            return;
+        int32_t xDpi = 0, yDpi = 0;
+        if (KxBase_GetImageDpi(image, &xDpi, &yDpi) == KX_OK)
+            KxBase_SetImageDpi(preview, xDpi, yDpi);
+        KxImgProc_ImageAdjustColors(image, preview, brightness, contrast, static_cast<float>(gamma));
+        if (enhanceText)
+            KxImgProc_ImageBinarization(preview, preview, 4, 120, 51, 41);
+        if (info.origin == KX_ORIGIN_TOP && info.type != KX_IMAGE_BGR && info.type != KX_IMAGE_BGRA) {
+            // Already in the viewer's form: it takes the image over, uncopied.
+            auto page = new KxImgViewPage;
+            page->image = preview;
+            m_view->addPage(page);
+        } else {
+            m_view->addImage(preview);
+            KxBase_DestroyImage(preview);
+        }
+    }
     if (!m_sideBarPreview)
         m_modifiedBeforeSideBar = m_modified;
-    m_view->addImage(preview);
     m_sideBar->enableUI(m_multiPageCount == 1);
     m_sideBarPreview = true;
-    KxBase_DestroyImage(preview);
     updateActionStatus();
     updateStatusBarPixelInfo();
+}
+
+bool MainWindow::previewSideBarLevel(KxImage image, int brightness, int contrast, double gamma, bool enhanceText)
+{
+    const int shift = m_view->drawLevelShift();
+    if (shift <= 0)
+        return false;
+    if (!m_sideBarLevel || m_sideBarLevelShift != shift) {
+        m_sideBarLevel.reset();
+        KxImage rgb = nullptr;
+        KxImageInfo info{};
+        unsigned char* data = nullptr;
+        if (KxBase_CloneImage(image, KX_IMAGE_RGB, KX_ORIGIN_TOP, &rgb) != KX_OK || !rgb)
+            return false;
+        std::unique_ptr<KxImage_, ImageDestroyer> owned(rgb);
+        if (KxBase_GetImageInfo(rgb, &info) != KX_OK || KxBase_GetImageData(rgb, &data) != KX_OK)
+            return false;
+        const int f = 1 << shift;
+        const int lw = (info.width + f - 1) >> shift, lh = (info.height + f - 1) >> shift;
+        const QImage small = QImage(data, info.width, info.height, info.widthStep, QImage::Format_RGB888)
+                                 .scaled(lw, lh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGB888);
+        KxImage level = nullptr;
+        if (small.isNull() || KxBase_CreateImage(lw, lh, KX_IMAGE_RGB, KX_ORIGIN_TOP, &level) != KX_OK || !level)
+            return false;
+        m_sideBarLevel.reset(level);
+        KxImageInfo levelInfo{};
+        unsigned char* levelData = nullptr;
+        KxBase_GetImageInfo(level, &levelInfo);
+        KxBase_GetImageData(level, &levelData);
+        for (int y = 0; y < lh; ++y)
+            std::memcpy(levelData + static_cast<size_t>(y) * levelInfo.widthStep, small.constScanLine(y),
+                        static_cast<size_t>(lw) * 3);
+        m_sideBarLevelShift = shift;
+    }
+    KxImageInfo info{};
+    KxBase_GetImageInfo(m_sideBarLevel.get(), &info);
+    KxImage adjusted = nullptr;
+    if (KxBase_CreateImage(info.width, info.height, KX_IMAGE_RGB, KX_ORIGIN_TOP, &adjusted) != KX_OK || !adjusted)
+        return false;
+    std::unique_ptr<KxImage_, ImageDestroyer> owned(adjusted);
+    if (KxImgProc_ImageAdjustColors(m_sideBarLevel.get(), adjusted, brightness, contrast, static_cast<float>(gamma))
+        != KX_OK)
+        return false;
+    if (enhanceText)
+        KxImgProc_ImageBinarization(adjusted, adjusted, 4, 120, 51, 41);
+    unsigned char* data = nullptr;
+    KxBase_GetImageData(adjusted, &data);
+    const QImage level = QImage(data, info.width, info.height, info.widthStep, QImage::Format_RGB888).copy();
+    return m_view->showPreviewLevel(level, shift) == KX_OK;
 }
 
 void MainWindow::on_dialog_sideBar_finish(bool ok)
@@ -176,6 +245,7 @@ void MainWindow::on_dialog_sideBar_finish(bool ok)
     m_sideBarPreview = false;
     updateActionStatus();
     if (ok) {
+        m_sideBarLevel.reset();
         if (KxImage shown = viewerImage(m_view))
             m_sideBar->setImage(shown);
         if (m_autoSave)

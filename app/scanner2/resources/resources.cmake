@@ -16,7 +16,7 @@ file(MAKE_DIRECTORY ${ORVO_RES_OUT})
 set(ORVO_TOOL_ENV ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0)
 
 # ---- images --------------------------------------------------------------
-add_executable(orvo_makeimages ${ORVO_RES_DIR}/tools/makeimages.cpp)
+add_executable(orvo_makeimages ${ORVO_RES_DIR}/tools/makeimages.cpp ${ORVO_RES_DIR}/tools/resourcelist.h)
 target_link_libraries(orvo_makeimages PRIVATE Qt5::Gui)
 set_target_properties(orvo_makeimages PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
@@ -39,7 +39,7 @@ add_custom_command(
 
 # ---- example pictures of the crop dialog -----------------------------------
 # Made by running the image-processing library itself on drawn scans.
-add_executable(orvo_makeexamples ${ORVO_RES_DIR}/tools/makeexamples.cpp)
+add_executable(orvo_makeexamples ${ORVO_RES_DIR}/tools/makeexamples.cpp ${ORVO_RES_DIR}/tools/resourcelist.h)
 target_link_libraries(orvo_makeexamples PRIVATE NyImgProc NyBase Qt5::Gui)
 set_target_properties(orvo_makeexamples PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 set(ORVO_EXAMPLES_DIR ${ORVO_RES_OUT}/examples)

@@ -105,6 +105,16 @@ public:
     KxResult zoomInStep();
     KxResult zoomOutStep();
 
+    // ---- previews of an edit in progress ----
+    // The reduction (1/2^shift of the page's size) the view draws the page
+    // from at its present scale; 0 when it draws from the page itself.
+    int drawLevelShift() const;
+    // Draws the page from level, made at 1/2^shift of the page's size as
+    // drawLevelShift() says, until the next image or zoom: a cheap preview
+    // while a control is being dragged. Refused (1) when the view does not
+    // draw at that reduction; 3 when level has not the reduced size.
+    KxResult showPreviewLevel(const QImage& level, int shift);
+
     // ---- geometry helpers ----
     // The image fitted into wnd, centred, never enlarged.
     static void GetMinShowImageRect(const KxRect* wnd, int imageWidth, int imageHeight, bool& ok, KxRectF& rect);

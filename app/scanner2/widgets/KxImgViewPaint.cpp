@@ -245,6 +245,30 @@ KxImgViewPage* KxImgView::preparePage(KxImage image, const QSize& viewSize)
     return page.release();
 }
 
+int KxImgView::drawLevelShift() const
+{
+    if (!m_image || !m_qImage || !m_showImage || !m_highQuality)
+        return 0;
+    const double s = scale();
+    if (s >= 0.5 || s <= 0)
+        return 0;
+    return levelShiftFor(s, m_qImage->width(), m_qImage->height());
+}
+
+KxResult KxImgView::showPreviewLevel(const QImage& level, int shift)
+{
+    if (shift <= 0 || shift != drawLevelShift())
+        return KX_E_REFUSED;
+    const int f = 1 << shift;
+    if (level.width() != ((m_qImage->width() + f - 1) >> shift)
+        || level.height() != ((m_qImage->height() + f - 1) >> shift))
+        return KX_E_INVALIDARG;
+    m_level = level;
+    m_levelShift = shift;
+    update();
+    return KX_OK;
+}
+
 const QImage* KxImgView::drawSource(double drawScale)
 {
     if (!m_image || drawScale >= 0.5 || drawScale <= 0) {

@@ -32,6 +32,14 @@ Widget_Imgproc_Base::Widget_Imgproc_Base(QWidget* parent)
         ui->slider_gamma->setValue(gammaToSlider(v));
         emit gamma_change(v);
     });
+    for (QSlider* slider : {ui->slider_brightness, ui->slider_contrast, ui->slider_gamma})
+        connect(slider, &QSlider::sliderReleased, this, &Widget_Imgproc_Base::sliderReleased);
+}
+
+bool Widget_Imgproc_Base::isSliderDown() const
+{
+    return ui->slider_brightness->isSliderDown() || ui->slider_contrast->isSliderDown()
+        || ui->slider_gamma->isSliderDown();
 }
 
 Widget_Imgproc_Base::~Widget_Imgproc_Base()

@@ -23,6 +23,10 @@ public:
     // Brightness 0, contrast 0, gamma 1.0.
     void setDefault();
 
+    // A slider is held by the mouse: its steps are previews, and
+    // sliderReleased follows when it is let go.
+    bool isSliderDown() const;
+
     int brightness() const;
     int contrast() const;
     double gamma() const;
@@ -37,6 +41,8 @@ signals:
     void brightness_change(int value);
     void contrast_change(int value);
     void gamma_change(double value);
+    // One of the sliders was let go.
+    void sliderReleased();
 
 private:
     Ui::Widget_Imgproc_Base* ui;

@@ -15,6 +15,18 @@ Widget_Imgproc_SideBar::Widget_Imgproc_SideBar(QWidget* parent)
     connect(ui->tonePanel, &Widget_Imgproc_Base::contrast_change, this, &Widget_Imgproc_SideBar::emitApply);
     connect(ui->tonePanel, &Widget_Imgproc_Base::gamma_change, this, &Widget_Imgproc_SideBar::emitApply);
     connect(ui->cbtn_enhanceText, &QCheckBox::toggled, this, &Widget_Imgproc_SideBar::emitApply);
+    // Letting a slider go settles the values: the page is done in full.
+    connect(ui->tonePanel, &Widget_Imgproc_Base::sliderReleased, this, [this]() {
+        if (m_dragPreviewed) {
+            m_dragPreviewed = false;
+            emitApply();
+        }
+    });
+}
+
+bool Widget_Imgproc_SideBar::isDragging() const
+{
+    return ui->tonePanel->isSliderDown();
 }
 
 Widget_Imgproc_SideBar::~Widget_Imgproc_SideBar()
@@ -66,6 +78,7 @@ void Widget_Imgproc_SideBar::emitApply()
 {
     if (!m_emitEnabled || !m_image)
         return;
+    m_dragPreviewed = isDragging();
     emit applyToImage(m_image, brightness(), contrast(), gamma(), enhanceText());
 }
 

@@ -34,6 +34,9 @@ public:
     int contrast() const;
     double gamma() const;
     bool enhanceText() const;
+    // A slider is being dragged: the values are passing through, and a
+    // last applyToImage follows when it is let go.
+    bool isDragging() const;
 
 signals:
     void applyToImage(KxImage image, int brightness, int contrast, double gamma, bool enhanceText);
@@ -54,4 +57,6 @@ private:
     Ui::Widget_Imgproc_SideBar* ui;
     KxImage m_image = nullptr;
     bool m_emitEnabled = true;
+    // The last value was shown while a slider was held.
+    bool m_dragPreviewed = false;
 };

@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QTextStream>
 
+#include "resourcelist.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -235,18 +237,9 @@ int main(int argc, char** argv)
 
     saveArrow();
 
-    QFile qrc(g_out + "/Scanner_examples.qrc");
-    if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    if (!writeResourceList(g_out + "/Scanner_examples.qrc", g_files)) {
         fprintf(stderr, "makeexamples: cannot write the resource list\n");
         return 1;
     }
-    QTextStream out(&qrc);
-    out << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
-    for (const QString& f : g_files)
-        out << "  <file>" << f << "</file>\n";
-    out << "</qresource>\n</RCC>\n";
-    out.flush();
-    if (qrc.error() != QFileDevice::NoError)
-        g_failed = true;
     return g_failed ? 1 : 0;
 }

@@ -15,6 +15,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTextStream>
+
+#include "resourcelist.h"
 #include <cmath>
 #include <functional>
 
@@ -611,18 +613,9 @@ int main(int argc, char** argv)
     logo();
 
     // Resource list for rcc: "Scanner_resource" under ":/images/image_rsc/".
-    QFile qrc(g_out + "/Scanner_resource.qrc");
-    if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    if (!writeResourceList(g_out + "/Scanner_resource.qrc", g_files)) {
         fprintf(stderr, "makeimages: cannot write the resource list\n");
         return 1;
     }
-    QTextStream out(&qrc);
-    out << "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
-    for (const QString& f : g_files)
-        out << "  <file>" << f << "</file>\n";
-    out << "</qresource>\n</RCC>\n";
-    out.flush();
-    if (qrc.error() != QFileDevice::NoError)
-        g_failed = true;
     return g_failed ? 1 : 0;
 }
