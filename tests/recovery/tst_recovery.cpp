@@ -405,7 +405,9 @@ private slots:
         QProcess next;
         QVERIFY(startLater(next, dir.path(), {"c.png"}));
         QTRY_COMPARE_WITH_TIMEOUT(stripNames(w), QStringList{getStdFileName(dir.filePath("c.png"))}, 20000);
-        QVERIFY(next.waitForFinished(20000));
+        // It may have ended while the strip was awaited: waitForFinished()
+        // is false for a process that has already finished.
+        QVERIFY(next.state() == QProcess::NotRunning || next.waitForFinished(20000));
         QCOMPARE(next.exitCode(), 0);
         QVERIFY(closeWindow(w));
     }
