@@ -280,7 +280,7 @@ private:
     // The page files the running insert scan put in at a position.
     QStringList m_insertScanFileList;
     bool beginScanInto(int type, const AquireIntoSaveParam& param, int insertPos);
-    void handleFolderPage(const ScanSession::PageResult& result);
+    void handleFolderPage(const ScanSession::PageResult& result, bool stopFeeder);
     void renumberInsertedPages();
     // The folder the running scan writes into, for its messages.
     QString scanTargetFolder() const;
