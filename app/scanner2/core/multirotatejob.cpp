@@ -44,7 +44,7 @@ bool singlePageFormat(int32_t type)
 } // namespace
 
 MultiRotateJob::MultiRotateJob(const QStringList& files, int rotation, QObject* parent)
-    : QObject(parent)
+    : WorkerJob("multirotate", parent)
     , m_files(files)
     , m_rotation(rotation)
 {
@@ -73,17 +73,20 @@ KxResult MultiRotateJob::rotateFile(const QString& fileName, int rotation, bool*
     rc = KxImgFmt_GetImagePageCount(reader.reader, &count);
     if (rc != KX_OK)
         return rc;
-    if (count != 1) {
-        // Documents of several pages (PDF, OFD, multi-page TIFF and GIF)
-        // are not turned, as the dialog says.
+    KxImgFmtLoadInfo info = {};
+    if (count == 1) {
+        rc = KxImgFmt_LoadImageFromReader(reader.reader, 0, &info, 0, KX_ORIGIN_TOP, nullptr);
+        if (rc != KX_OK)
+            return rc;
+    }
+    // Documents of several pages (multi-page TIFF and GIF) are not turned,
+    // as the dialog says; nor are PDF and OFD documents of one page, which
+    // would come back as a picture of the page without their text.
+    if (count != 1 || info.formatType == KX_FMT_PDF || info.formatType == KX_FMT_OFD) {
         if (skipped)
             *skipped = true;
         return KX_OK;
     }
-    KxImgFmtLoadInfo info = {};
-    rc = KxImgFmt_LoadImageFromReader(reader.reader, 0, &info, 0, KX_ORIGIN_TOP, nullptr);
-    if (rc != KX_OK)
-        return rc;
     int32_t named = KX_FMT_UNKNOWN;
     KxImgFmt_GetImgFmtTypeFromFileName(path.c_str(), &named);
 
@@ -140,40 +143,6 @@ KxResult MultiRotateJob::rotateFile(const QString& fileName, int rotation, bool*
     else
         rc = KxImgFmt_SaveImage(page.image, format, nullptr, path.c_str());
     return rc;
-}
-
-bool MultiRotateJob::start()
-{
-    if (m_thread)
-        return false;
-    m_stop = false;
-    if (KxBase_OpenThread(&MultiRotateJob::threadFunc, this, &m_thread) != KX_OK) {
-        m_thread = nullptr;
-        return false;
-    }
-    return true;
-}
-
-void MultiRotateJob::stop()
-{
-    m_stop = true;
-    wait();
-}
-
-void MultiRotateJob::wait()
-{
-    if (m_thread) {
-        KxBase_CloseThread(m_thread);
-        m_thread = nullptr;
-    }
-}
-
-void MultiRotateJob::threadFunc(KxThread, void* param)
-{
-    auto* job = static_cast<MultiRotateJob*>(param);
-    const KxResult rc = job->run();
-    KxBase_WriteInfo(2, "multirotate finished, result=0x%x", rc);
-    emit job->finish(int(rc));
 }
 
 KxResult MultiRotateJob::run()
