@@ -106,7 +106,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", home + "/.config");
     qputenv("XDG_STATE_HOME", home + "/.local/state");
     qputenv("XDG_DATA_HOME", home + "/.local/share");
-    qputenv("SANE_CONFIG_DIR", work.toLocal8Bit() + "/no-scanner");
+    // The virtual scanner, as every run of the program here: without any
+    // scanner the window would stop at "Scanner not found!" before it shows.
+    qputenv("SANE_CONFIG_DIR", ORVO_VIRTUAL_SCANNER_DIR);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
