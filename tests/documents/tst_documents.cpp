@@ -22,6 +22,7 @@
 #include "kxlineedit.h"
 #include "mainwindow.h"
 #include "testenv.h"
+#include "testimages.h"
 #include "ui_mainwindow.h"
 
 namespace {
@@ -33,18 +34,7 @@ using orvotest::clickChild;
 
 KxImage makeImage(int width, int height, int type, int dpi, int seed)
 {
-    KxImage image = nullptr;
-    if (KxBase_CreateImage(width, height, type, KX_ORIGIN_TOP, &image) != KX_OK)
-        return nullptr;
-    KxImageInfo info = {};
-    KxBase_GetImageInfo(image, &info);
-    unsigned char* data = nullptr;
-    KxBase_GetImageData(image, &data);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < info.widthStep; ++x)
-            data[y * info.widthStep + x] = static_cast<unsigned char>((x * 7 + y * 13 + seed * 31) & 0xff);
-    KxBase_SetImageDpi(image, dpi, dpi);
-    return image;
+    return orvotest::makePatternImage(width, height, type, dpi, dpi, seed);
 }
 
 bool writeImage(const QString& path, int width, int height, int type = KX_IMAGE_RGB, int dpi = 200, int seed = 0)

@@ -24,6 +24,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "testenv.h"
+#include "testimages.h"
 #include "widget_imgproc_sidebar.h"
 
 namespace {
@@ -83,24 +84,6 @@ bool isRed(QRgb c)
 bool isBlue(QRgb c)
 {
     return qBlue(c) > 150 && qRed(c) < 100 && qGreen(c) < 100;
-}
-
-// A base-library page with a pattern in every byte of its pixels.
-KxImage makePage(int width, int height, int type, int xDpi, int yDpi)
-{
-    KxImage image = nullptr;
-    if (KxBase_CreateImage(width, height, type, KX_ORIGIN_TOP, &image) != KX_OK)
-        return nullptr;
-    KxImageInfo info = {};
-    KxBase_GetImageInfo(image, &info);
-    unsigned char* data = nullptr;
-    KxBase_GetImageData(image, &data);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < info.widthStep; ++x)
-            data[y * info.widthStep + x] = static_cast<unsigned char>(type == KX_IMAGE_BW ? (x * 37 + y * 11) & 0xff
-                                                                                          : (x * 7 + y * 13) & 0xff);
-    KxBase_SetImageDpi(image, xDpi, yDpi);
-    return image;
 }
 
 // The grey level a page pixel stands for.
@@ -443,7 +426,7 @@ private slots:
         QFETCH(int, type);
         QTemporaryDir dir;
         const QString file = getStdFileName(dir.filePath("page.tif"));
-        KxImage source = makePage(120, 90, type, 300, 200);
+        KxImage source = orvotest::makePatternImage(120, 90, type, 300, 200);
         QVERIFY(source);
         auto freeSource = qScopeGuard([&] { KxBase_DestroyImage(source); });
         QCOMPARE(KxImgFmt_SaveImage(source, 0, nullptr, file.toUtf8().constData()), 0u);
@@ -543,7 +526,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = getStdFileName(dir.filePath("page.png"));
-        KxImage source = makePage(64, 48, KX_IMAGE_GRAY, 300, 300);
+        KxImage source = orvotest::makePatternImage(64, 48, KX_IMAGE_GRAY, 300, 300);
         QVERIFY(source);
         QCOMPARE(KxImgFmt_SaveImage(source, 0, nullptr, file.toUtf8().constData()), 0u);
         KxBase_DestroyImage(source);

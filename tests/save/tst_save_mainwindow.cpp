@@ -18,6 +18,7 @@
 #include "dialog_saveas.h"
 #include "mainwindow.h"
 #include "testenv.h"
+#include "testimages.h"
 
 namespace {
 
@@ -35,18 +36,7 @@ QByteArray readAll(const QString& path)
 // A page with a recognisable pattern; the seed makes edits visible in the bytes.
 KxImage makeImage(int width, int height, int type, int dpi, int seed)
 {
-    KxImage image = nullptr;
-    if (KxBase_CreateImage(width, height, type, 1, &image) != 0)
-        return nullptr;
-    KxImageInfo info = {};
-    KxBase_GetImageInfo(image, &info);
-    unsigned char* data = nullptr;
-    KxBase_GetImageData(image, &data);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < info.widthStep; ++x)
-            data[y * info.widthStep + x] = static_cast<unsigned char>((x * 7 + y * 13 + seed * 31) & 0xff);
-    KxBase_SetImageDpi(image, dpi, dpi);
-    return image;
+    return orvotest::makePatternImage(width, height, type, dpi, dpi, seed);
 }
 
 bool writeTiff(const QString& path, KxImage image, uint32_t compression, int dpi)

@@ -230,6 +230,10 @@ private:
     // Shows another page of the current file: load, clear the edited flag,
     // refresh the status line and the actions.
     void showPage(int page);
+    // An editing command has changed the shown page: the side bar takes it,
+    // it counts as modified, the status line and the actions follow, and
+    // auto-save writes it.
+    void pageEdited();
     int itemCount() const;
     // The selected items in strip order; whether the current one is among them.
     bool collectSelection(QList<int>& indexes, QStringList& names, bool& holdsCurrent);

@@ -147,6 +147,16 @@ void MainWindow::showPage(int page)
     updateActionStatus();
 }
 
+void MainWindow::pageEdited()
+{
+    refreshSideBarAfterEdit();
+    m_modified = true;
+    updateStatusBarPixelInfo();
+    updateActionStatus();
+    if (m_autoSave)
+        on_act_save_triggered();
+}
+
 int MainWindow::itemCount() const
 {
     int count = 0;

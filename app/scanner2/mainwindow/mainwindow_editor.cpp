@@ -94,11 +94,5 @@ void MainWindow::on_act_imageEdit_triggered()
     KxBase_DestroyImage(result);
     if (shownResult != KX_OK)
         return;
-    refreshSideBarAfterEdit();
-
-    m_modified = true;
-    updateStatusBarPixelInfo();
-    updateActionStatus();
-    if (m_autoSave)
-        on_act_save_triggered();
+    pageEdited();
 }

@@ -11,12 +11,7 @@ void MainWindow::rotateShownPage(KxResult (KxImgView::*turn)())
     // A refused or failed turn leaves everything as it was.
     if ((m_view->*turn)() != KX_OK)
         return;
-    refreshSideBarAfterEdit();
-    m_modified = true;
-    updateStatusBarPixelInfo();
-    updateActionStatus();
-    if (m_autoSave)
-        on_act_save_triggered();
+    pageEdited();
 }
 
 void MainWindow::on_act_90Left_triggered()
