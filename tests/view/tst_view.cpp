@@ -543,7 +543,8 @@ private slots:
         // Counter-clockwise: (x, y) goes to (y, width - 1 - x).
         QCOMPARE(v->rotateLeft(), KX_OK);
         QCOMPARE(heldInfo(xd, yd), QSize(20, 30));
-        QCOMPARE(QPoint(xd, yd), QPoint(300, 150));
+        // The resolutions turn with the page, which keeps its size in inches.
+        QCOMPARE(QPoint(xd, yd), QPoint(150, 300));
         QVERIFY(red(1, 27));
         QCOMPARE(v->displayImage()->size(), QSize(20, 30));
         QCOMPARE(rectSize(v->showRect()), QSizeF(20, 30));

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <string>
+
 #include "KxBase.h"
 
 // Pages in the file; 0 when it does not open.
@@ -14,3 +16,8 @@ KxImage loadImagePage(const QString& fileName, int page);
 // The same; result gets the library's code of the failure (KX_OK on success).
 // Safe on any thread.
 KxImage loadImagePage(const QString& fileName, int page, KxResult* result);
+// Writes image over the one-page TIFF file fileName (UTF-8), keeping the
+// compression the file has (LZW when it cannot be read) and giving it the
+// image's resolution. The old file is replaced only once the new one is
+// complete. Safe on any thread.
+KxResult rewriteTiffFile(KxImage image, const std::string& fileName);

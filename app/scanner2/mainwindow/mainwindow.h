@@ -9,8 +9,9 @@
 //   mainwindow_scaninto.cpp   scanning into a folder, insert scan, schemes
 //   mainwindow_save.cpp       save and save-as
 //   mainwindow_export.cpp     export
-//   mainwindow_edit.cpp       rotation, image editor
+//   mainwindow_edit.cpp       image editor
 //   mainwindow_imgproc.cpp    adjust, auto-crop and the side bar
+//   mainwindow_rotate.cpp     rotate commands, multiple rotation
 //   mainwindow_admin.cpp      administrator account, logs, cache
 //   mainwindow_session.cpp    earlier runs' pages, files handed over
 #pragma once
@@ -194,14 +195,16 @@ private slots:
     void on_act_adjust_triggered();
     void on_act_autoCrop_triggered();
     void on_act_imageEdit_triggered();
+    void on_m_pbtn_push_clicked();
+    void on_dialog_sideBar_applyToImage(KxImage image, int brightness, int contrast, double gamma, bool preview);
+    void on_dialog_sideBar_finish(bool ok);
+
+    // ---- Rotation (mainwindow_rotate.cpp) ----
     void on_act_90Left_triggered();
     void on_act_90Right_triggered();
     void on_act_180_triggered();
     void on_act_multiRotate_triggered();
     void on_dialog_multirotate_refreshImgFile(const QString& fileName);
-    void on_m_pbtn_push_clicked();
-    void on_dialog_sideBar_applyToImage(KxImage image, int brightness, int contrast, double gamma, bool preview);
-    void on_dialog_sideBar_finish(bool ok);
 
     // ---- Administrator (mainwindow_admin.cpp) ----
     void on_act_signIn_triggered();
@@ -286,6 +289,14 @@ private:
     friend class ScanFolderBench;
     friend class ScanAppBench;
     // ---- end of scanning ----
+
+    // Rotation (mainwindow_rotate.cpp)
+    // Turns the viewer's page with one of its rotations; on success the page
+    // is marked edited (and saved at once under auto-save).
+    void rotateShownPage(KxResult (KxImgView::*turn)());
+    // The files a multiple rotation turns for a page choice of its dialog.
+    QStringList multiRotateFiles(int pageType) const;
+    friend class TestRotateMainWindow;
 
     // Editing (mainwindow_edit.cpp)
     void updateSideBar();

@@ -7,6 +7,7 @@
 #include "KxImgFmt.h"
 #include "dialog_saveas.h"
 #include "dialog_writesettings.h"
+#include "imagefiles.h"
 
 KxResult MainWindow::saveImage(KxImage image, const KxImgFmtSaveInfo* saveInfo, const std::string& fileName)
 {
@@ -56,33 +57,7 @@ void MainWindow::reportSaveFailure(KxResult result)
 
 KxResult MainWindow::rewriteTiff(KxImage image, const std::string& fileName)
 {
-    uint32_t compression = 5;
-    KxImgFmtTiffReader reader = nullptr;
-    if (KxImgFmt_OpenTiffReader(fileName.c_str(), &reader) == 0 && reader) {
-        KxImgFmtTiffLoadInfo info = {};
-        if (KxImgFmt_LoadImageFromTiffReader(reader, 0, &info, 0, 0, nullptr) == 0 && info.compression != 0)
-            compression = info.compression;
-        KxImgFmt_CloseTiffReader(reader);
-    }
-    int32_t xDpi = 0, yDpi = 0;
-    KxBase_GetImageDpi(image, &xDpi, &yDpi);
-    KxImgFmtTiffSaveInfo saveInfo = {};
-    // The writer itself swaps a codec that cannot carry the page (G4 for a
-    // page that is no longer black and white) for a lossless one.
-    saveInfo.compression = compression;
-    saveInfo.jpegQuality = 80;
-    saveInfo.resolutionUnit = 2;
-    saveInfo.xResolution = static_cast<float>(xDpi);
-    saveInfo.yResolution = static_cast<float>(yDpi);
-
-    KxImgFmtTiffWriter writer = nullptr;
-    KxResult result = KxImgFmt_OpenTiffWriter(fileName.c_str(), &writer);
-    if (result != 0 || !writer)
-        return result != 0 ? result : KX_E_FILEDATA;
-    result = KxImgFmt_SaveImageToTiffWriter(writer, image, &saveInfo);
-    // The file is replaced only when the writer closes; that can fail too.
-    const KxResult closed = KxImgFmt_CloseTiffWriter(writer);
-    return result != 0 ? result : closed;
+    return rewriteTiffFile(image, fileName);
 }
 
 void MainWindow::on_act_saveAs_triggered()

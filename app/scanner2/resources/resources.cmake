@@ -71,6 +71,7 @@ set(ORVO_TS_zh_CN
   everyday_zh_CN.ts
   imgproc_zh_CN.ts
   scanfolder_zh_CN.ts
+  rotate_zh_CN.ts
 )
 set(ORVO_TS_zh_EN
   Scanner_zh_EN.ts
@@ -80,6 +81,7 @@ set(ORVO_TS_zh_EN
   everyday_zh_EN.ts
   imgproc_zh_EN.ts
   scanfolder_zh_EN.ts
+  rotate_zh_EN.ts
 )
 set(ORVO_QM_DIR ${ORVO_RES_OUT}/translation)
 file(MAKE_DIRECTORY ${ORVO_QM_DIR})

@@ -633,14 +633,15 @@ KxResult KxImgView::rotateQuarter(bool left)
     rc = KxBase_CreateImage(info.height, info.width, info.type, KX_ORIGIN_TOP, &turned);
     if (rc != KX_OK)
         return rc;
-    int32_t xDpi = 0, yDpi = 0;
-    if (KxBase_GetImageDpi(m_image, &xDpi, &yDpi) == KX_OK)
-        KxBase_SetImageDpi(turned, xDpi, yDpi);
     rc = left ? KxBase_ImageRotateLeft(m_image, turned) : KxBase_ImageRotateRight(m_image, turned);
     if (rc != KX_OK) {
         KxBase_DestroyImage(turned);
         return rc;
     }
+    // The page keeps its size on paper: what was across is now down.
+    int32_t xDpi = 0, yDpi = 0;
+    if (KxBase_GetImageDpi(m_image, &xDpi, &yDpi) == KX_OK)
+        KxBase_SetImageDpi(turned, yDpi, xDpi);
     releaseImage();
     m_image = turned;
     m_source.clear();

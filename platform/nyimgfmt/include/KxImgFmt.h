@@ -139,6 +139,20 @@ KX_EXPORT KxResult KxImgFmt_CloseGifWriter(KxImgFmtGifWriter writer);
  * 9 no such file, 4 not readable, 0x2001 not a JPEG file with tables. */
 KX_EXPORT KxResult KxImgFmt_GetJpegQuality(const char* fileName, int32_t* quality);
 
+/* Turns a one-page JPEG file on disk: angle 90 (a clockwise quarter turn),
+ * 180 or 270 (an anticlockwise quarter turn). Where the turn is exact for
+ * the file (its width and height are whole MCUs in the directions that
+ * move), the compressed data itself is turned and no pixel changes;
+ * otherwise the page is decoded and encoded again at the file's own quality
+ * (estimated from its quantisation tables), with its own chroma subsampling
+ * where the planes line up. Edge pixels are never trimmed. The file's other
+ * markers (EXIF, ICC profile, comments) are kept, and a quarter turn swaps
+ * its horizontal and vertical density. The file is replaced only when the
+ * new one is complete. *lossless (may be null) is 1 for an exact turn.
+ * Results: 3 bad angle, 9 no such file, 4 not readable, 11 damaged data,
+ * 0x2001 not a JPEG file. */
+KX_EXPORT KxResult KxImgFmt_RotateJpegFile(const char* fileName, int32_t angle, int32_t* lossless);
+
 /* ---- Pages copied from a reader into a writer ----------------------------
  * A page is read for one writer: an unedited JPEG page (a JPEG file) is kept
  * as its compressed data when the writer can embed it as it is and its
