@@ -273,7 +273,14 @@ ScanSession::PageResult ScanSession::addPage(KxImage image)
     const QString temp = tempName(folder, m_param.suffix);
     if (saved == KX_OK)
         saved = KxImgFmt_SaveImage(image, KX_FMT_UNKNOWN, &saveInfo, getStdString(temp).c_str());
-    if (saved == KX_OK) {
+    return commitFile(temp, folder, saved, 1);
+}
+
+ScanSession::PageResult ScanSession::commitFile(const QString& temp, const QString& folder, KxResult written,
+                                                int pages)
+{
+    PageResult result;
+    if (written == KX_OK) {
         QString name;
         const int err = takeName(temp, folder, &name);
         if (err == 0) {
@@ -282,38 +289,23 @@ ScanSession::PageResult ScanSession::addPage(KxImage image)
             return result;
         }
         QFile::remove(temp);
-        saved = resultOfErrno(err);
+        written = resultOfErrno(err);
     }
     result.kind = PageResult::Failed;
-    result.error = saved;
-    result.lostPages = 1;
+    result.error = written;
+    result.lostPages = pages;
     return result;
 }
 
 ScanSession::PageResult ScanSession::closeWriter()
 {
-    PageResult result;
     const int pages = m_writerPageCount;
-    KxResult closed = KxImgFmt_CloseImageWriter(m_writer);
+    const KxResult closed = KxImgFmt_CloseImageWriter(m_writer);
     m_writer = nullptr;
     m_writerPageCount = 0;
     const QString temp = m_scanFileName;
     m_scanFileName.clear();
-    if (closed == KX_OK) {
-        QString name;
-        const int err = takeName(temp, m_writerFolder, &name);
-        if (err == 0) {
-            result.kind = PageResult::Posted;
-            result.fileName = name;
-            return result;
-        }
-        QFile::remove(temp);
-        closed = resultOfErrno(err);
-    }
-    result.kind = PageResult::Failed;
-    result.error = closed;
-    result.lostPages = pages;
-    return result;
+    return commitFile(temp, m_writerFolder, closed, pages);
 }
 
 ScanSession::PageResult ScanSession::finish()

@@ -122,6 +122,9 @@ private:
     int takeName(const QString& temp, const QString& folder, QString* name);
     int takeNumberedName(const QString& temp, const QString& folder, const QString& suffix, QString* name);
     PageResult closeWriter();
+    // Gives a written temporary file its name: Posted, or Failed with the
+    // pages it held when it was not written or cannot be named.
+    PageResult commitFile(const QString& temp, const QString& folder, KxResult written, int pages);
 
     AquireIntoSaveParam m_param;
     std::atomic<int> m_insertPos{-1};

@@ -9,7 +9,7 @@
 //   mainwindow_scaninto.cpp   scanning into a folder, insert scan, schemes
 //   mainwindow_save.cpp       save and save-as
 //   mainwindow_export.cpp     export
-//   mainwindow_edit.cpp       image editor
+//   mainwindow_editor.cpp     the image editor
 //   mainwindow_imgproc.cpp    adjust, auto-crop and the side bar
 //   mainwindow_rotate.cpp     rotate commands, multiple rotation
 //   mainwindow_admin.cpp      administrator account, logs, cache
@@ -36,6 +36,7 @@ class QAction;
 class QCloseEvent;
 class QComboBox;
 class QDate;
+class QImage;
 class QMenu;
 class QPushButton;
 class QResizeEvent;
@@ -191,7 +192,7 @@ private slots:
     // ---- Export (mainwindow_export.cpp) ----
     void on_act_Export_triggered();
 
-    // ---- Editing (mainwindow_edit.cpp) ----
+    // ---- Editing (mainwindow_imgproc.cpp; the image editor in mainwindow_editor.cpp) ----
     void on_act_adjust_triggered();
     void on_act_autoCrop_triggered();
     void on_act_imageEdit_triggered();
@@ -275,7 +276,7 @@ private:
     // The page files the running insert scan put in at a position.
     QStringList m_insertScanFileList;
     bool beginScanInto(int type, const AquireIntoSaveParam& param, int insertPos);
-    void handleFolderPage(const ScanSession::PageResult& result);
+    void handleFolderPage(const ScanSession::PageResult& result, bool stopFeeder);
     void renumberInsertedPages();
     // The folder the running scan writes into, for its messages.
     QString scanTargetFolder() const;
@@ -298,7 +299,7 @@ private:
     QStringList multiRotateFiles(int pageType) const;
     friend class TestRotateMainWindow;
 
-    // Editing (mainwindow_edit.cpp)
+    // Editing (mainwindow_imgproc.cpp)
     void updateSideBar();
     // The side bar as a plain widget, or null while there is none.
     QWidget* sideBarWidget() const;
@@ -432,6 +433,19 @@ private:
     friend class TestEveryday;
     // ---- end of everyday use ----
 
+    // ---- Image editor (mainwindow_editor.cpp) ----
+public:
+    // The pixels of image as a QImage that shares its buffer (no copy); a
+    // one-bit image gets black for 0 and white for 1. Null for the image
+    // types the editor does not take.
+    static QImage wrapPageImage(KxImage image);
+    // A new base-library image holding edited, with the given resolution;
+    // null when its format has no library type or on failure.
+    static KxImage imageFromEdited(const QImage& edited, int xDpi, int yDpi);
+
+private:
+    friend class TestEditor;
+    // ---- end of image editor ----
     // ---- Image processing: adjust, auto-crop, side bar (mainwindow_imgproc.cpp) ----
 private slots:
     // "Apply to image" of the Adjust dialog: the page shown live.

@@ -349,7 +349,7 @@ void MainWindow::on_newImage(void* param)
             emit preview_image();
         }
     } else if (type == ScanType_ScanInto || type == ScanType_InsertScanInto) {
-        handleFolderPage(m_scanSession.addPage(image));
+        handleFolderPage(m_scanSession.addPage(image), true);
     }
 
     double seconds = 0.0;
@@ -425,7 +425,7 @@ void MainWindow::on_scanFinishEvent()
 
     // A multi-page file still open gets its last pages now.
     if (m_scanSession.hasOpenWriter())
-        handleFolderPage(m_scanSession.finish());
+        handleFolderPage(m_scanSession.finish(), false);
 
     // How the scan ended goes to the device line; pages that could not be
     // written also get a box, since they are not in the list.

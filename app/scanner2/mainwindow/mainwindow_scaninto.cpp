@@ -101,10 +101,12 @@ void MainWindow::on_act_insertFromScanner_triggered()
 // ---------------------------------------------------------------------------
 // Pages of a scan into a folder
 
-// Scanner's thread. A page that cannot be written stops the feeder: every
-// further sheet would meet the same full or vanished folder. The page stays
-// shown so it can still be saved elsewhere; the finished event reports it.
-void MainWindow::handleFolderPage(const ScanSession::PageResult& result)
+// Scanner's thread (and the finished event, for the last multi-page file,
+// with no feeder to stop). A page that cannot be written stops the feeder:
+// every further sheet would meet the same full or vanished folder. The page
+// stays shown so it can still be saved elsewhere; the finished event
+// reports it.
+void MainWindow::handleFolderPage(const ScanSession::PageResult& result, bool stopFeeder)
 {
     switch (result.kind) {
     case ScanSession::PageResult::Posted:
@@ -119,7 +121,7 @@ void MainWindow::handleFolderPage(const ScanSession::PageResult& result)
                          (unsigned)result.error);
         if (m_scanWriteFailures.fetch_add(result.lostPages) == 0)
             m_scanWriteError = result.error;
-        if (m_devUser && m_isScanning)
+        if (m_devUser && stopFeeder)
             m_devUser->CancelScan();
         emit preview_image();
         break;

@@ -69,6 +69,7 @@ set(ORVO_TS_zh_CN
   export_zh_CN.ts
   reliability_zh_CN.ts
   everyday_zh_CN.ts
+  editor_zh_CN.ts
   imgproc_zh_CN.ts
   scanfolder_zh_CN.ts
   rotate_zh_CN.ts
@@ -79,6 +80,7 @@ set(ORVO_TS_zh_EN
   export_zh_EN.ts
   reliability_zh_EN.ts
   everyday_zh_EN.ts
+  editor_zh_EN.ts
   imgproc_zh_EN.ts
   scanfolder_zh_EN.ts
   rotate_zh_EN.ts

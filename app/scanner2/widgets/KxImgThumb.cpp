@@ -16,6 +16,7 @@
 #include "KxImgFmt.h"
 #include "KxImgThumbUtil.h"
 #include "configstore.h"
+#include "kxqimage.h"
 
 using kxthumb::roundInt;
 
@@ -1102,36 +1103,10 @@ QImage* KxImgThumb::createItemImage(const QImage* image, int size)
 
 QImage* KxImgThumb::createItemImage(KxImage image, int size)
 {
-    if (!image)
-        return nullptr;
-    KxImageInfo info{};
-    unsigned char* data = nullptr;
-    if (KxBase_GetImageInfo(image, &info) != KX_OK || KxBase_GetImageData(image, &data) != KX_OK || !data)
-        return nullptr;
-    if (info.width < 1 || info.height < 1)
-        return nullptr;
-    QImage::Format format;
-    switch (info.type) {
-    case KX_IMAGE_BW:
-        format = QImage::Format_Mono;
-        break;
-    case KX_IMAGE_GRAY:
-        format = QImage::Format_Grayscale8;
-        break;
-    case KX_IMAGE_RGB:
-        format = QImage::Format_RGB888;
-        break;
-    case KX_IMAGE_RGBA:
-        format = QImage::Format_RGBA8888;
-        break;
-    default:
-        return nullptr;
-    }
-    QImage view(data, info.width, info.height, info.widthStep, format);
+    QImage view = wrapKxImage(image);
     if (view.isNull())
         return nullptr;
-    if (format == QImage::Format_Mono) {
-        view.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    if (view.format() == QImage::Format_Mono) {
         view = view.convertToFormat(QImage::Format_Grayscale8);
         if (view.isNull())
             return nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Viewer core: the held image, fitting, zooming and rotating.
 #include "KxImgView.h"
+#include "kxqimage.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -14,22 +15,6 @@ namespace {
 bool nearlyEqual(double a, double b)
 {
     return std::fabs(a - b) < 0.001;
-}
-
-QImage::Format qtFormatOf(int type)
-{
-    switch (type) {
-    case KX_IMAGE_BW:
-        return QImage::Format_Mono;
-    case KX_IMAGE_GRAY:
-        return QImage::Format_Grayscale8;
-    case KX_IMAGE_RGB:
-        return QImage::Format_RGB888;
-    case KX_IMAGE_RGBA:
-        return QImage::Format_RGBA8888;
-    default:
-        return QImage::Format_Invalid;
-    }
 }
 
 } // namespace
@@ -300,17 +285,10 @@ void KxImgView::makeQImage()
     dropLevel();
     if (!m_image)
         return;
-    KxImageInfo info{};
-    unsigned char* data = nullptr;
-    if (KxBase_GetImageInfo(m_image, &info) != KX_OK || KxBase_GetImageData(m_image, &data) != KX_OK || !data)
-        return;
-    const QImage::Format format = qtFormatOf(info.type);
-    if (format == QImage::Format_Invalid || info.width < 1 || info.height < 1)
-        return;
     // Wraps the pixels in place; the KxImage outlives the QImage.
-    m_qImage = new QImage(data, info.width, info.height, info.widthStep, format);
-    if (format == QImage::Format_Mono)
-        m_qImage->setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    const QImage view = wrapKxImage(m_image);
+    if (!view.isNull())
+        m_qImage = new QImage(view);
 }
 
 void KxImgView::releaseImage()
