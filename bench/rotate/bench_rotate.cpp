@@ -237,6 +237,7 @@ void measure(const std::string& work, const char* label)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string work = argc > 1 ? argv[1] : "/tmp/orvoscan-bench-rotate";
     run("mkdir -p '" + work + "/masters'");
     if (!makeMasters(work + "/masters"))

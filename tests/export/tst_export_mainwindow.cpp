@@ -47,23 +47,6 @@ ModalScript::Handler exportDialog(const QString& dir, int format, const QString&
     };
 }
 
-// The progress window needs no answer; when the export was quicker than the
-// script's look, the result box comes first and is answered here.
-void progressWindow(QWidget* w)
-{
-    if (auto box = qobject_cast<QMessageBox*>(w))
-        box->button(QMessageBox::Ok)->click();
-}
-
-// The result box ("tip") the script has seen, once it has.
-orvotest::ModalSeen resultBox(const ModalScript& script)
-{
-    for (const auto& seen : script.seen())
-        if (seen.title == QLatin1String("tip"))
-            return seen;
-    return {};
-}
-
 } // namespace
 
 class TestExportMainWindow : public QObject
@@ -131,18 +114,18 @@ private slots:
         QVERIFY(writePage(dir + "/one.jpg", 64, 48));
         open({dir + "/three.tif", dir + "/one.jpg"});
         {
-            ModalScript script({exportDialog(out, 2, "scan"), progressWindow, click(QMessageBox::Ok)});
+            ModalScript script({exportDialog(out, 2, "scan"), orvotest::progressWindow, click(QMessageBox::Ok)});
             triggerExport();
-            QTRY_VERIFY(resultBox(script).seen);
-            QCOMPARE(resultBox(script).text, QString("export succeed"));
+            QTRY_VERIFY(orvotest::seenWithTitle(script, "tip").seen);
+            QCOMPARE(orvotest::seenWithTitle(script, "tip").text, QString("export succeed"));
         }
         QCOMPARE(QDir(out).entryList(QDir::Files),
                  (QStringList{"scan001.png", "scan002.png", "scan003.png", "scan004.png"}));
         {
-            ModalScript script({exportDialog(out, 7, "all", true), progressWindow, click(QMessageBox::Ok)});
+            ModalScript script({exportDialog(out, 7, "all", true), orvotest::progressWindow, click(QMessageBox::Ok)});
             triggerExport();
-            QTRY_VERIFY(resultBox(script).seen);
-            QCOMPARE(resultBox(script).text, QString("export succeed"));
+            QTRY_VERIFY(orvotest::seenWithTitle(script, "tip").seen);
+            QCOMPARE(orvotest::seenWithTitle(script, "tip").text, QString("export succeed"));
         }
         QVERIFY(qpdfCheckPasses(out + "/all.pdf"));
         QCOMPARE(pdfinfoPages(out + "/all.pdf"), 4);
@@ -172,11 +155,11 @@ private slots:
         QCOMPARE(readAll(out + "/scan002.png"), QByteArray("keep me"));
         QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"scan002.png"});
         {
-            ModalScript script({exportDialog(out, 2, "scan"), click(QMessageBox::Yes), progressWindow,
+            ModalScript script({exportDialog(out, 2, "scan"), click(QMessageBox::Yes), orvotest::progressWindow,
                                 click(QMessageBox::Ok)});
             triggerExport();
-            QTRY_VERIFY(resultBox(script).seen);
-            QCOMPARE(resultBox(script).text, QString("export succeed"));
+            QTRY_VERIFY(orvotest::seenWithTitle(script, "tip").seen);
+            QCOMPARE(orvotest::seenWithTitle(script, "tip").text, QString("export succeed"));
         }
         QCOMPARE(pageSizes(out + "/scan002.png").value(0), QSize(30, 30));
     }
@@ -204,10 +187,10 @@ private slots:
         QVERIFY(writePage(dir + "/b.png", 20, 20, 0));
         open({dir + "/a.png", dir + "/b.png"});
         QVERIFY(QFile::remove(dir + "/b.png"));
-        ModalScript script({exportDialog(out, 7, "doc", true), progressWindow, click(QMessageBox::Ok)});
+        ModalScript script({exportDialog(out, 7, "doc", true), orvotest::progressWindow, click(QMessageBox::Ok)});
         triggerExport();
-        QTRY_VERIFY(resultBox(script).seen);
-        QCOMPARE(resultBox(script).text, QString("export failed: File does not exist"));
+        QTRY_VERIFY(orvotest::seenWithTitle(script, "tip").seen);
+        QCOMPARE(orvotest::seenWithTitle(script, "tip").text, QString("export failed: File does not exist"));
         QVERIFY(!QFile::exists(out + "/doc.pdf"));
     }
 };

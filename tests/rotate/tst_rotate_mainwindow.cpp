@@ -46,22 +46,6 @@ ModalScript::Handler choose(int rotation, int pages)
     };
 }
 
-// The progress window needs no answer; when the run was quicker than the
-// script's look, the result box comes first and is answered here.
-void progressWindow(QWidget* w)
-{
-    if (auto box = qobject_cast<QMessageBox*>(w))
-        box->button(QMessageBox::Ok)->click();
-}
-
-orvotest::ModalSeen resultBox(const ModalScript& script)
-{
-    for (const auto& seen : script.seen())
-        if (seen.title == QLatin1String("tip"))
-            return seen;
-    return {};
-}
-
 QSize fileSize(const QString& path)
 {
     KxImgFmtLoadInfo info = {};
@@ -113,9 +97,9 @@ class TestRotateMainWindow : public QObject
     // Runs the multiple rotation with these choices; the result box's text.
     QString multiRotate(int rotation, int pages)
     {
-        ModalScript script({choose(rotation, pages), progressWindow, click(QMessageBox::Ok)});
+        ModalScript script({choose(rotation, pages), orvotest::progressWindow, click(QMessageBox::Ok)});
         action("act_multiRotate")->trigger();
-        const auto box = resultBox(script);
+        const auto box = orvotest::seenWithTitle(script, "tip");
         if (!box.seen)
             return QString("(no result box; seen: %1)").arg(script.titles().join(", "));
         return box.text;
@@ -368,7 +352,7 @@ private slots:
             files << dir + QString("/p%1.png").arg(i);
             QVERIFY(writePage(files.last(), 30, 20));
         }
-        ModalScript script({progressWindow, click(QMessageBox::Ok)});
+        ModalScript script({orvotest::progressWindow, click(QMessageBox::Ok)});
         Dialog_MultiRotateImageFile progress(files, MultiRotateJob::Rotate180);
         QCOMPARE(progress.windowTitle(), QString("Dialog"));
         QCOMPARE(progress.size(), QSize(400, 300));
@@ -378,7 +362,7 @@ private slots:
         progress.exec();
         QCOMPARE(refreshed.count(), 3);
         QCOMPARE(refreshed.at(2).at(0).toString(), files.at(2));
-        QCOMPARE(resultBox(script).text, QString("operation success"));
+        QCOMPARE(orvotest::seenWithTitle(script, "tip").text, QString("operation success"));
     }
 };
 

@@ -222,6 +222,23 @@ inline ModalScript::Handler clickChild(const QString& name)
     };
 }
 
+// A job's progress window needs no answer; when the job was quicker than the
+// script's look, its result box comes first and is answered with OK here.
+inline void progressWindow(QWidget* w)
+{
+    if (auto box = qobject_cast<QMessageBox*>(w))
+        box->button(QMessageBox::Ok)->click();
+}
+
+// The first box of this title the script has seen (seen is false when none).
+inline ModalSeen seenWithTitle(const ModalScript& script, const QString& title)
+{
+    for (const auto& seen : script.seen())
+        if (seen.title == title)
+            return seen;
+    return {};
+}
+
 inline ModalScript::Handler cancel()
 {
     return [](QWidget* w) {

@@ -153,7 +153,7 @@ std::string utf8(const QString& s)
 } // namespace
 
 ExportJob::ExportJob(const ExportOptions& options, QObject* parent)
-    : QObject(parent)
+    : WorkerJob("export", parent)
     , m_opt(options)
 {
 }
@@ -204,40 +204,6 @@ QStringList ExportJob::plannedTargets(const ExportOptions& o)
     for (int i = 1; i <= total; ++i)
         targets << pageFileName(o, i, numbered);
     return targets;
-}
-
-bool ExportJob::start()
-{
-    if (m_thread)
-        return false;
-    m_stop = false;
-    if (KxBase_OpenThread(&ExportJob::threadFunc, this, &m_thread) != KX_OK) {
-        m_thread = nullptr;
-        return false;
-    }
-    return true;
-}
-
-void ExportJob::stop()
-{
-    m_stop = true;
-    wait();
-}
-
-void ExportJob::wait()
-{
-    if (m_thread) {
-        KxBase_CloseThread(m_thread);
-        m_thread = nullptr;
-    }
-}
-
-void ExportJob::threadFunc(KxThread, void* param)
-{
-    auto* job = static_cast<ExportJob*>(param);
-    const KxResult rc = job->run();
-    KxBase_WriteInfo(2, "export finished, result=0x%x", rc);
-    emit job->finish(int(rc));
 }
 
 KxResult ExportJob::run()

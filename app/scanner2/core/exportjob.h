@@ -8,9 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
-
 #include "KxBase.h"
+#include "workerjob.h"
 
 struct ExportOptions {
     QString folder;        // ends with "/"
@@ -24,7 +23,7 @@ struct ExportOptions {
     QStringList files;     // one path per exported item, in strip order
 };
 
-class ExportJob : public QObject
+class ExportJob : public WorkerJob
 {
     Q_OBJECT
 
@@ -49,31 +48,18 @@ public:
     static QString pageName(const ExportOptions& options, int number, bool numbered);
     static QString pageFileName(const ExportOptions& options, int number, bool numbered);
 
-    // Starts the worker; false when a worker is running or cannot start.
-    bool start();
-    // Sets the stop flag and waits until the worker has ended at the next
-    // page boundary.
-    void stop();
-    // Waits for the worker to end.
-    void wait();
-    bool isRunning() const { return m_thread != nullptr; }
-    bool stopRequested() const { return m_stop.load(); }
-
 signals:
     // From the worker: filesDone whole files and pageDone of the pageCount
     // pages of the file after them are written.
     void updateProgress(int filesDone, int pageDone, int pageCount);
-    // From the worker, exactly once per run: 0 on success (a stop included).
-    void finish(int result);
+
+protected:
+    KxResult run() override;
 
 private:
-    static void threadFunc(KxThread thread, void* param);
-    KxResult run();
     KxResult runPages();
     KxResult runDocument();
     KxResult processGif(const QString& target);
 
     ExportOptions m_opt;
-    KxThread m_thread = nullptr;
-    std::atomic<bool> m_stop{false};
 };

@@ -44,7 +44,7 @@ bool singlePageFormat(int32_t type)
 } // namespace
 
 MultiRotateJob::MultiRotateJob(const QStringList& files, int rotation, QObject* parent)
-    : QObject(parent)
+    : WorkerJob("multirotate", parent)
     , m_files(files)
     , m_rotation(rotation)
 {
@@ -140,40 +140,6 @@ KxResult MultiRotateJob::rotateFile(const QString& fileName, int rotation, bool*
     else
         rc = KxImgFmt_SaveImage(page.image, format, nullptr, path.c_str());
     return rc;
-}
-
-bool MultiRotateJob::start()
-{
-    if (m_thread)
-        return false;
-    m_stop = false;
-    if (KxBase_OpenThread(&MultiRotateJob::threadFunc, this, &m_thread) != KX_OK) {
-        m_thread = nullptr;
-        return false;
-    }
-    return true;
-}
-
-void MultiRotateJob::stop()
-{
-    m_stop = true;
-    wait();
-}
-
-void MultiRotateJob::wait()
-{
-    if (m_thread) {
-        KxBase_CloseThread(m_thread);
-        m_thread = nullptr;
-    }
-}
-
-void MultiRotateJob::threadFunc(KxThread, void* param)
-{
-    auto* job = static_cast<MultiRotateJob*>(param);
-    const KxResult rc = job->run();
-    KxBase_WriteInfo(2, "multirotate finished, result=0x%x", rc);
-    emit job->finish(int(rc));
 }
 
 KxResult MultiRotateJob::run()

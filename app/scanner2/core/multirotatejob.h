@@ -9,11 +9,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
-
 #include "KxBase.h"
+#include "workerjob.h"
 
-class MultiRotateJob : public QObject
+class MultiRotateJob : public WorkerJob
 {
     Q_OBJECT
 
@@ -43,33 +42,18 @@ public:
     static KxResult rotateFile(const QString& fileName, int rotation, bool* skipped = nullptr,
                                bool* lossless = nullptr);
 
-    // Starts the worker; false when a worker is running or cannot start.
-    bool start();
-    // Sets the stop flag and waits until the worker has ended after the
-    // file it is turning.
-    void stop();
-    // Only sets the stop flag (any thread).
-    void requestStop() { m_stop = true; }
-    // Waits for the worker to end.
-    void wait();
-    bool isRunning() const { return m_thread != nullptr; }
-    bool stopRequested() const { return m_stop.load(); }
-
 signals:
     // From the worker: the file at this position (from 0) is being turned.
     void updateProgress(int index);
     // From the worker: this file has been rewritten.
     void updateImageFile(QString fileName);
-    // From the worker, exactly once per run: 0 on success (a stop and
-    // skipped files included), else the first failure, which ends the run.
-    void finish(int result);
+
+protected:
+    // Finishes with 0 (a stop and skipped files included), else with the
+    // first failure, which ends the run; 1 when there is nothing to do.
+    KxResult run() override;
 
 private:
-    static void threadFunc(KxThread thread, void* param);
-    KxResult run();
-
     QStringList m_files;
     int m_rotation;
-    KxThread m_thread = nullptr;
-    std::atomic<bool> m_stop{false};
 };

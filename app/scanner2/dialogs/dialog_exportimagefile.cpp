@@ -3,7 +3,8 @@
 #include "ui_dialog_exportimagefile.h"
 
 #include <QCloseEvent>
-#include <QMessageBox>
+
+#include "jobresultbox.h"
 
 namespace {
 
@@ -71,9 +72,7 @@ void Dialog_ExportImageFile::on_finish(int result)
         text = tr("export succeed");
     else
         text = tr("export failed: ") + (m_resultText ? m_resultText(unsigned(result)) : QString::number(result));
-    QMessageBox box(QMessageBox::Information, tr("tip"), text, QMessageBox::Ok, this);
-    close();
-    box.exec();
+    closeAndShowResult(this, tr("tip"), text);
 }
 
 void Dialog_ExportImageFile::on_pushButton_clicked()

@@ -3,7 +3,8 @@
 #include "ui_dialog_multirotateimagefile.h"
 
 #include <QCloseEvent>
-#include <QMessageBox>
+
+#include "jobresultbox.h"
 
 Dialog_MultiRotateImageFile::Dialog_MultiRotateImageFile(const QStringList& files, int rotation, QWidget* parent)
     : QDialog(parent)
@@ -57,9 +58,7 @@ void Dialog_MultiRotateImageFile::on_finish(int result)
     else
         text = tr("multirotate operation failed: ")
             + (m_resultText ? m_resultText(unsigned(result)) : QString::number(result));
-    QMessageBox box(QMessageBox::Information, tr("tip"), text, QMessageBox::Ok, this);
-    close();
-    box.exec();
+    closeAndShowResult(this, tr("tip"), text);
 }
 
 void Dialog_MultiRotateImageFile::on_pushButton_clicked()

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The last word of a job's progress window.
+#pragma once
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+
+// The window closes first; then the job's result shows in an information
+// box of its own, a child of the window, until the user answers it.
+inline void closeAndShowResult(QDialog* progress, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, progress);
+    progress->close();
+    box.exec();
+}
