@@ -196,7 +196,11 @@ void SingleInstance::onNewConnection()
             }
             socket->write(&kTookThem, 1);
             socket->flush();
-            emit filesReceived(files);
+            // Handled once this socket's signal has returned: opening the
+            // files may ask something (a modal box), and the socket may be
+            // gone by the time the answer comes.
+            QMetaObject::invokeMethod(
+                this, [this, files]() { emit filesReceived(files); }, Qt::QueuedConnection);
         });
     }
 }

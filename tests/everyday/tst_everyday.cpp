@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTranslator>
@@ -61,6 +63,15 @@ void typeAndAccept(QWidget* dialog, const QString& name)
     QVERIFY(edit);
     edit->setText(name);
     QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);
+}
+
+// The export dialog: type a name in its name field and press Return.
+void typeExportName(QWidget* dialog, const QString& name)
+{
+    auto edit = dialog->findChild<QLineEdit*>("customFileNameEdit");
+    QVERIFY(edit);
+    edit->setText(name);
+    QMetaObject::invokeMethod(edit, "returnPressed", Qt::QueuedConnection);
 }
 
 QString dialogFolder(QWidget* dialog)
@@ -286,6 +297,98 @@ private slots:
         QCOMPARE(opened, getStdFileName(orvotest::homePath() + "/Documents/"));
     }
 
+    void exportOpensWhereTheLastExportWent()
+    {
+        const QString dir = caseDir();
+        const QString a = dir + "a.png", b = dir + "b.png";
+        QVERIFY(writeImage(a, 30, 20));
+        QVERIFY(writeImage(b, 30, 20));
+        thumb()->addItems({a, b}, false);
+        selectOnly({0, 1});
+        const QString docs = getStdFileName(orvotest::homePath() + "/Documents/");
+        const QString target = dir + "exported/";
+        QVERIFY(QDir().mkpath(target));
+
+        // First time in the documents folder. A typed folder that does not
+        // exist is refused and the dialog stays; a typed full path then
+        // leads to its folder, and the result box names the files written.
+        QString opened, refusal, informative;
+        auto result = [&](QWidget* w) {
+            if (auto box = qobject_cast<QMessageBox*>(w)) {
+                informative = box->informativeText();
+                box->button(QMessageBox::Ok)->click();
+            }
+        };
+        auto script = std::make_unique<ModalScript>(QList<ModalScript::Handler>{
+                           [&](QWidget* w) {
+                                opened = dialogFolder(w);
+                                typeExportName(w, dir + "missing/report");
+                            },
+                            [&](QWidget* w) {
+                                refusal = qobject_cast<QMessageBox*>(w)->text();
+                                QWidget* exportDialog = w->parentWidget();
+                                click(QMessageBox::Ok)(w);
+                                QTimer::singleShot(0, exportDialog,
+                                                   [=]() { typeExportName(exportDialog, target + "report"); });
+                            },
+                            result, result});
+        m_win->ui->act_Export->trigger();
+        QTRY_VERIFY(!informative.isEmpty());
+        script.reset(); // its last answer is not for the next dialog
+        QCOMPARE(opened, docs);
+        QVERIFY2(refusal.startsWith(QStringLiteral("The folder ")) && refusal.contains("missing"),
+                 qPrintable(refusal));
+        QVERIFY(!QFileInfo::exists(dir + "missing"));
+        QCOMPARE(informative, target + "report001.jpg\n" + target + "report002.jpg");
+        QVERIFY(QFileInfo(target + "report002.jpg").isFile());
+
+        // Next time it opens there; a typed folder ("…/") is opened.
+        QString reopened, entered, left;
+        ModalScript second({[&](QWidget* w) {
+            reopened = dialogFolder(w);
+            auto edit = w->findChild<QLineEdit*>("customFileNameEdit");
+            edit->setText(dir);
+            QMetaObject::invokeMethod(edit, "returnPressed", Qt::DirectConnection);
+            entered = dialogFolder(w);
+            left = edit->text();
+            qobject_cast<QDialog*>(w)->reject();
+        }});
+        m_win->ui->act_Export->trigger();
+        QTRY_COMPARE(second.count(), 1);
+        QCOMPARE(reopened, target);
+        QCOMPARE(entered, dir);
+        QCOMPARE(left, QString());
+    }
+
+    // The unsaved-scan mark goes as soon as the page is saved, without the
+    // pointer passing over the strip: what the window shows is what the
+    // strip draws now.
+    void savedScannedPageLosesItsMarkAtOnce()
+    {
+        const QStringList pages = postScannedPages(1);
+        QCOMPARE(pages.size(), 1);
+        thumb()->setCurrItem(0);
+        QTRY_VERIFY(viewerHasImage());
+        const QRect strip(thumb()->mapTo(m_win, QPoint(0, 0)), thumb()->size());
+        auto shown = [&]() {
+            return m_win->screen()->grabWindow(m_win->winId(), strip.x(), strip.y(), strip.width(), strip.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        auto drawn = [&]() { return thumb()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        QTRY_VERIFY(!shown().isNull() && shown() == drawn());
+        const QImage marked = shown();
+
+        const QString dir = caseDir();
+        ModalScript script({[&](QWidget* w) { typeAndAccept(w, dir + "kept"); }, click(QMessageBox::Ok)});
+        m_win->ui->act_save->trigger();
+        QCOMPARE(script.count(), 2);
+        QCOMPARE(script.at(1).text, QStringLiteral("save succeed"));
+        QVERIFY(!m_win->m_currFilePath.startsWith(getCachePath()));
+        QTRY_VERIFY(shown() == drawn());
+        QVERIFY(shown() != marked);
+    }
+
     // ---- scanned pages are not lost by closing them -----------------------
 
     void closingUnsavedScannedPagesAsksOnce()
@@ -465,6 +568,27 @@ private slots:
         QTRY_VERIFY(viewerHasImage());
         QVERIFY(m_win->m_view->message().isEmpty());
         QVERIFY2(deviceStatus().startsWith(QStringLiteral("Device ")), qPrintable(deviceStatus()));
+    }
+
+    // A long status text (a path) does not make the window wider.
+    void longStatusTextKeepsTheWindowSize()
+    {
+        const QSize size = m_win->size();
+        const int minimum = m_win->minimumSizeHint().width();
+        const QString dir = caseDir() + QString(200, QLatin1Char('d')) + "/";
+        QVERIFY(QDir().mkpath(dir));
+        const QString damaged = dir + "damaged.png";
+        {
+            QFile f(damaged);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\x89PNG\r\n\x1a\n not really");
+        }
+        thumb()->addItems({damaged}, true);
+        QTRY_VERIFY(deviceStatus().startsWith(QStringLiteral("Cannot read ")));
+        QApplication::processEvents();
+        QCOMPARE(m_win->minimumSizeHint().width(), minimum);
+        QCOMPARE(m_win->size(), size);
+        QCOMPARE(m_win->findChild<QLabel*>("lbl_devSts")->toolTip(), deviceStatus());
     }
 
     void closingTheCurrentItemShowsItsNeighbour()

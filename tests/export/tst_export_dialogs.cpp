@@ -177,10 +177,17 @@ private slots:
         visible->setText("report");
         chooseFormat(dlg, 8);
         QCOMPARE(own->text(), QString("report.ofd"));
-        // Separators cannot be typed.
+        // A folder part is kept (it leads to that folder), a folder alone
+        // gets no extension, and the characters no file system takes are
+        // refused.
         visible->clear();
         QTest::keyClicks(visible, "a/b");
-        QCOMPARE(visible->text(), QString("ab"));
+        QCOMPARE(own->text(), QString("a/b.ofd"));
+        visible->setText("a.v1/");
+        QCOMPARE(own->text(), QString("a.v1/"));
+        visible->clear();
+        QTest::keyClicks(visible, "a:b*c");
+        QCOMPARE(visible->text(), QString("abc"));
     }
 
     // Return accepts; a typed extension of the format is split off; the

@@ -138,6 +138,26 @@ private:
     }
 
     // Closes the window, answering its question with Yes.
+    // The first instance: its window opens what later starts hand over.
+    struct FirstInstance {
+        SingleInstance instance;
+        const bool claimed = instance.claim();
+        MainWindow window{QStringLiteral("english")};
+        FirstInstance()
+        {
+            window.show();
+            connectInstanceToWindow(instance, window);
+        }
+    };
+
+    // A later start of the program in dir with these arguments.
+    static bool startLater(QProcess& later, const QString& dir, const QStringList& args)
+    {
+        later.setWorkingDirectory(dir);
+        later.start(ORVO_PROGRAM, QStringList{"-language=english"} + args);
+        return later.waitForStarted();
+    }
+
     static bool closeWindow(MainWindow& w)
     {
         orvotest::ModalScript script({orvotest::click(QMessageBox::Yes)});
@@ -327,17 +347,12 @@ private slots:
         QVERIFY(writeImage(dir.filePath("a b.png")));
         QVERIFY(writeImage(dir.filePath("c.png")));
 
-        SingleInstance instance;
-        QVERIFY(instance.claim());
-        MainWindow w("english");
-        w.show();
-        connectInstanceToWindow(instance, w);
+        FirstInstance first;
+        QVERIFY(first.claimed);
+        MainWindow& w = first.window;
 
         QProcess later;
-        later.setWorkingDirectory(dir.path());
-        later.start(ORVO_PROGRAM, {"-language=english", "a b.png",
-                                   QUrl::fromLocalFile(dir.filePath("c.png")).toString()});
-        QVERIFY(later.waitForStarted());
+        QVERIFY(startLater(later, dir.path(), {"a b.png", QUrl::fromLocalFile(dir.filePath("c.png")).toString()}));
         QElapsedTimer clock;
         clock.start();
         while (later.state() != QProcess::NotRunning && clock.elapsed() < 20000)
@@ -347,6 +362,51 @@ private slots:
         QCOMPARE(later.exitCode(), 0);
         QTRY_COMPARE(stripNames(w), QStringList({getStdFileName(dir.filePath("a b.png")),
                                                  getStdFileName(dir.filePath("c.png"))}));
+        QVERIFY(closeWindow(w));
+    }
+
+    // A handed-over file that makes the window ask something (one it cannot
+    // open) is dealt with once the hand-over is over: the later start has
+    // gone and its connection with it by the time the box is answered, and
+    // the window runs on and takes the next hand-over.
+    void handOverThatAsksKeepsRunning()
+    {
+        if (!QFileInfo(ORVO_PROGRAM).isExecutable())
+            QSKIP("the program is not built in this tree");
+        QTemporaryDir dir;
+        {
+            QFile notes(dir.filePath("notes.txt"));
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("not a picture\n");
+        }
+        QVERIFY(writeImage(dir.filePath("c.png")));
+
+        FirstInstance first;
+        QVERIFY(first.claimed);
+        MainWindow& w = first.window;
+
+        {
+            QProcess later;
+            bool laterEnded = false;
+            orvotest::ModalScript boxes({[&](QWidget* box) {
+                laterEnded = later.waitForFinished(20000) || later.state() == QProcess::NotRunning;
+                QTest::qWait(200); // its connection closes meanwhile
+                orvotest::click(QMessageBox::Ok)(box);
+            }});
+            QVERIFY(startLater(later, dir.path(), {"notes.txt"}));
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.count(), 1, 20000);
+            QCOMPARE(boxes.at(0).text, QString("unsupported file format"));
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            QVERIFY(laterEnded);
+            QCOMPARE(later.exitCode(), 0);
+            QTest::qWait(100);
+        }
+
+        QProcess next;
+        QVERIFY(startLater(next, dir.path(), {"c.png"}));
+        QTRY_COMPARE_WITH_TIMEOUT(stripNames(w), QStringList{getStdFileName(dir.filePath("c.png"))}, 20000);
+        QVERIFY(next.waitForFinished(20000));
+        QCOMPARE(next.exitCode(), 0);
         QVERIFY(closeWindow(w));
     }
 };

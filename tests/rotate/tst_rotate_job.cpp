@@ -224,12 +224,25 @@ private slots:
         QCOMPARE(QPoint(info.xDpi, info.yDpi), QPoint(200, 300));
     }
 
-    // Documents of several pages are not touched at all.
-    void multiPageSkipped()
+    // Documents of several pages are not touched at all, nor is a PDF or
+    // OFD document of one page.
+    void documentsSkipped_data()
     {
-        const QString file = freshDir() + "/three.tif";
-        QVERIFY(writeTiff(file, {30, 40, 50}, 20, KX_IMAGE_RGB, 5));
+        QTest::addColumn<QString>("name");
+        QTest::newRow("three-page TIFF") << "three.tif";
+        QTest::newRow("one-page PDF") << "one.pdf";
+        QTest::newRow("one-page OFD") << "one.ofd";
+    }
+    void documentsSkipped()
+    {
+        QFETCH(QString, name);
+        const QString file = freshDir() + "/" + name;
+        if (name.endsWith(".tif"))
+            QVERIFY(writeTiff(file, {30, 40, 50}, 20, KX_IMAGE_RGB, 5));
+        else
+            QVERIFY(writePage(file, 40, 30));
         const QByteArray before = readAll(file);
+        QVERIFY(!before.isEmpty());
         bool skipped = false;
         QCOMPARE(MultiRotateJob::rotateFile(file, MultiRotateJob::Rotate90, &skipped), KX_OK);
         QVERIFY(skipped);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "configstore.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -208,4 +209,11 @@ void rememberDialogFolder(const char* key, const QString& folder)
 {
     if (!folder.isEmpty())
         saveCfgValue("dialogFolders", key, folder);
+}
+
+QString missingFolderMessage(const QString& folder)
+{
+    return QCoreApplication::translate("Dialog_SaveAs",
+                                       "The folder %1 does not exist.\nChoose an existing folder, or type the name only.")
+        .arg(QDir::toNativeSeparators(folder));
 }

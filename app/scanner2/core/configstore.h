@@ -61,3 +61,6 @@ void deleteOverdueLogFilesIn(const QString& dir);
 // documents folder. Never the process's working folder.
 QString dialogStartFolder(const char* key);
 void rememberDialogFolder(const char* key, const QString& folder);
+// What a save or export dialog says when a name was typed with a folder
+// that does not exist.
+QString missingFolderMessage(const QString& folder);

@@ -73,17 +73,20 @@ KxResult MultiRotateJob::rotateFile(const QString& fileName, int rotation, bool*
     rc = KxImgFmt_GetImagePageCount(reader.reader, &count);
     if (rc != KX_OK)
         return rc;
-    if (count != 1) {
-        // Documents of several pages (PDF, OFD, multi-page TIFF and GIF)
-        // are not turned, as the dialog says.
+    KxImgFmtLoadInfo info = {};
+    if (count == 1) {
+        rc = KxImgFmt_LoadImageFromReader(reader.reader, 0, &info, 0, KX_ORIGIN_TOP, nullptr);
+        if (rc != KX_OK)
+            return rc;
+    }
+    // Documents of several pages (multi-page TIFF and GIF) are not turned,
+    // as the dialog says; nor are PDF and OFD documents of one page, which
+    // would come back as a picture of the page without their text.
+    if (count != 1 || info.formatType == KX_FMT_PDF || info.formatType == KX_FMT_OFD) {
         if (skipped)
             *skipped = true;
         return KX_OK;
     }
-    KxImgFmtLoadInfo info = {};
-    rc = KxImgFmt_LoadImageFromReader(reader.reader, 0, &info, 0, KX_ORIGIN_TOP, nullptr);
-    if (rc != KX_OK)
-        return rc;
     int32_t named = KX_FMT_UNKNOWN;
     KxImgFmt_GetImgFmtTypeFromFileName(path.c_str(), &named);
 

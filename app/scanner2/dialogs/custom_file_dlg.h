@@ -73,7 +73,10 @@ bool custom_file_dlg<T>::init_custom_file_dlg(QFileDialog* dlg)
     m_fileDialog = dlg;
     m_customNameEdit = new QLineEdit(self);
     m_customNameEdit->setObjectName(QStringLiteral("customFileNameEdit"));
-    const QRegExp nameRule(QStringLiteral("[^\\\\/:*?\"<>|]+$"), Qt::CaseSensitive, QRegExp::RegExp);
+    // A "/" is let through: a name typed or pasted with its folder goes to
+    // that folder (the owner refuses a folder that does not exist), rather
+    // than the separators being dropped into another name.
+    const QRegExp nameRule(QStringLiteral("[^\\\\:*?\"<>|]+$"), Qt::CaseSensitive, QRegExp::RegExp);
     m_customNameEdit->setValidator(new QRegExpValidator(nameRule, m_customNameEdit));
     m_customNameEdit->hide();
 

@@ -3,10 +3,13 @@
 #include "ui_dialog_export.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QRegExp>
 #include <QRegExpValidator>
 
@@ -18,6 +21,9 @@
 namespace {
 
 enum RangeChoice { Range_Chosen = 0, Range_All = 1, Range_Nominated = 2 };
+
+// This dialog's entry among the remembered dialog folders.
+constexpr char kFolderKey[] = "export";
 
 // Flag bits of the export formats: 1 compression options, 2 several pages.
 constexpr int kHasOptions = 1;
@@ -109,7 +115,7 @@ Dialog_Export::Dialog_Export(int pageCount, const std::vector<int>& chosenIndexs
     m_fileDialog->setDirectory(startFolder());
     ui->verticalLayout->insertWidget(0, m_fileDialog);
 
-    const QRegExp nameRule(QStringLiteral("[^\\\\/:*?\"<>|]+$"), Qt::CaseSensitive, QRegExp::RegExp);
+    const QRegExp nameRule(QStringLiteral("[^\\\\:*?\"<>|]+$"), Qt::CaseSensitive, QRegExp::RegExp);
     for (QLineEdit* edit : m_fileDialog->findChildren<QLineEdit*>(QStringLiteral("fileNameEdit")))
         edit->setValidator(new QRegExpValidator(nameRule, edit));
 
@@ -163,10 +169,8 @@ Dialog_Export::~Dialog_Export()
 
 QString Dialog_Export::startFolder()
 {
-    char path[4096] = {0};
-    if (KxBase_GetDocumentsPath(path, sizeof path) == 0 && path[0])
-        return QString::fromUtf8(path);
-    return QDir::homePath();
+    // The folder the last export went to, else the documents folder.
+    return dialogStartFolder(kFolderKey);
 }
 
 bool Dialog_Export::isSaveAsMultiPage() const
@@ -301,14 +305,27 @@ void Dialog_Export::setDialogName(const QString& typed)
         return;
     QString name = typed;
     const int dot = typed.lastIndexOf(QLatin1Char('.'));
-    // An empty name stays empty: the file dialog then has nothing to accept.
-    if (!typed.isEmpty() && (dot < 0 || typed.mid(dot).compare(m_ext, Qt::CaseInsensitive) != 0))
+    const int slash = typed.lastIndexOf(QLatin1Char('/'));
+    // An empty name stays empty: the file dialog then has nothing to accept;
+    // a folder ("…/") is left as it is, so that accepting it opens it.
+    if (!typed.isEmpty() && slash != typed.size() - 1
+        && (dot <= slash || typed.mid(dot).compare(m_ext, Qt::CaseInsensitive) != 0))
         name += m_ext;
     m_fileNameEdit->setText(name);
 }
 
 void Dialog_Export::on_file_dialog_returnPressed()
 {
+    // A typed folder ("…/") that exists is opened rather than accepted.
+    const QString typed = m_customNameEdit ? m_customNameEdit->text() : QString();
+    if (typed.endsWith(QLatin1Char('/'))) {
+        const QString folder = m_fileDialog->directory().absoluteFilePath(typed);
+        if (QFileInfo(folder).isDir()) {
+            m_fileDialog->setDirectory(folder);
+            m_customNameEdit->clear();
+            return;
+        }
+    }
     if (m_saveButton)
         emit m_saveButton->clicked();
 }
@@ -322,6 +339,13 @@ void Dialog_Export::on_dialog_accepted()
     const int slash = file.lastIndexOf(QLatin1Char('/'));
     QString folder = file.left(slash + 1);
     QString name = file.mid(slash + 1);
+    // A name typed with a folder part lands in that folder, which must exist;
+    // otherwise the user keeps choosing.
+    if (!QFileInfo(folder).isDir()) {
+        QMessageBox::warning(this, windowTitle(), missingFolderMessage(folder));
+        m_fileDialog->show();
+        return;
+    }
     if (name.endsWith(ext, Qt::CaseInsensitive))
         name.chop(ext.size());
     // The worker appends the name straight to the folder: keep its "/".
@@ -332,6 +356,7 @@ void Dialog_Export::on_dialog_accepted()
     m_saveName = name;
     m_saveExt = ext;
     makeSaveIndexs();
+    rememberDialogFolder(kFolderKey, folder);
 
     saveCfgValue("export", "suffix", m_formatIndex);
     saveCfgValue("export", "exportType", m_rangeGroup->checkedId());

@@ -3,6 +3,8 @@
 #include "ui_dialog_exportimagefile.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 
 #include "jobresultbox.h"
 
@@ -23,6 +25,20 @@ ExportOptions makeOptions(const QString& savePath, const QString& saveName, cons
     o.tiffQuality = tiffQuality;
     o.files = files;
     return o;
+}
+
+// The files an export wrote, by their full paths: all of a few, else the
+// first two and the last. A stopped export wrote only the first ones.
+QString writtenFiles(const ExportOptions& options)
+{
+    QStringList written;
+    for (const QString& target : ExportJob::plannedTargets(options)) {
+        if (QFileInfo(target).isFile())
+            written << QDir::toNativeSeparators(target);
+    }
+    if (written.size() > 3)
+        written = QStringList{written.at(0), written.at(1), QStringLiteral("…"), written.last()};
+    return written.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -72,7 +88,7 @@ void Dialog_ExportImageFile::on_finish(int result)
         text = tr("export succeed");
     else
         text = tr("export failed: ") + (m_resultText ? m_resultText(unsigned(result)) : QString::number(result));
-    closeAndShowResult(this, tr("tip"), text);
+    closeAndShowResult(this, tr("tip"), text, result == 0 ? writtenFiles(m_job.options()) : QString());
 }
 
 void Dialog_ExportImageFile::on_pushButton_clicked()

@@ -141,9 +141,7 @@ bool Dialog_SaveAs::preparePath()
     const QString name = file.mid(slash + 1);
     // A name typed with a folder part lands in that folder, which must exist.
     if (!QFileInfo(folder).isDir()) {
-        QMessageBox::warning(this, windowTitle(),
-                             tr("The folder %1 does not exist.\nChoose an existing folder, or type the name only.")
-                                 .arg(QDir::toNativeSeparators(folder)));
+        QMessageBox::warning(this, windowTitle(), missingFolderMessage(folder));
         return false;
     }
     if (name.isEmpty())

@@ -267,8 +267,11 @@ private:
     // on the scanner's thread.
     std::atomic<int> m_scanType{ScanType_None};
     int m_scanLastPos = -1;
-    // Guarded by m_lock.
-    KxImage m_scanPreviewImage = nullptr;
+    // Guarded by m_lock: the last page received, made ready for the viewer
+    // (its copy and reduced copy) on the scanner's thread; taken by the
+    // interface thread when it shows it.
+    class KxImgViewPage* m_scanPreviewImage = nullptr;
+    void showScanPreview();
     // A scan into a folder (mainwindow_scaninto.cpp): its settings, insert
     // position, counters and open writer; fed by the page handler alone
     // while a scan runs.

@@ -94,7 +94,7 @@ void MainWindow::closeScannerObjects()
     m_devUserMgr = nullptr;
     if (m_lock) {
         KxLockGuard guard(m_lock);
-        KxBase_DestroyImage(m_scanPreviewImage);
+        delete m_scanPreviewImage;
         m_scanPreviewImage = nullptr;
     }
 }
@@ -314,16 +314,16 @@ void MainWindow::on_newImage(void* param)
     if (!image)
         return;
 
-    // Copy outside the lock and only swap under it: the interface thread
-    // takes the same lock to show the page and must never wait for a copy.
-    KxImage preview = nullptr;
-    if (KxBase_CloneImage(image, 0, 0, &preview) != KX_OK)
-        preview = nullptr;
+    // The viewer's copy of the page and the reduced copy its fitted view
+    // draws from are made here, outside the lock, and only swapped under
+    // it: the interface thread shows a finished page and copies nothing (a
+    // 600-dpi page would hold it for a good part of a second).
+    KxImgViewPage* preview = KxImgView::preparePage(image, m_view->preparedSize());
     {
         KxLockGuard guard(m_lock);
         std::swap(preview, m_scanPreviewImage);
     }
-    KxBase_DestroyImage(preview);
+    delete preview;
 
     const int type = m_scanType.load();
     if (type == ScanType_Scan || type == ScanType_SingleScan) {
@@ -390,12 +390,7 @@ void MainWindow::on_post_new_image(QString fileName)
             m_insertScanFileList.append(stored);
     }
 
-    {
-        KxLockGuard guard(m_lock);
-        if (m_scanPreviewImage)
-            m_view->addImage(m_scanPreviewImage);
-    }
-    updateStatusBarPixelInfo();
+    showScanPreview();
 
     double seconds = 0.0;
     KxBase_GetIntervalSeconds(start, KxBase_GetTickCount(), &seconds);
@@ -405,11 +400,20 @@ void MainWindow::on_post_new_image(QString fileName)
 
 void MainWindow::on_preview_image()
 {
+    showScanPreview();
+}
+
+void MainWindow::showScanPreview()
+{
+    // Taken out under the lock, shown outside it: the page handler never
+    // waits for the viewer. A page already shown is not shown again.
+    KxImgViewPage* page = nullptr;
     {
         KxLockGuard guard(m_lock);
-        if (m_scanPreviewImage)
-            m_view->addImage(m_scanPreviewImage);
+        std::swap(page, m_scanPreviewImage);
     }
+    if (page)
+        m_view->addPage(page);
     updateStatusBarPixelInfo();
 }
 
@@ -417,7 +421,7 @@ void MainWindow::on_scanFinishEvent()
 {
     {
         KxLockGuard guard(m_lock);
-        KxBase_DestroyImage(m_scanPreviewImage);
+        delete m_scanPreviewImage;
         m_scanPreviewImage = nullptr;
     }
     m_isScanning = false;

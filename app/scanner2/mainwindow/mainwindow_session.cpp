@@ -5,6 +5,7 @@
 // (or named on the command line) open in the strip.
 #include "mainwindow_p.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -68,4 +69,9 @@ void MainWindow::bringToFront()
     top->show();
     top->raise();
     top->activateWindow();
+    // A question still open stays above the window it belongs to.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }

@@ -90,6 +90,9 @@ void Widget_StatusBar::setDeviceStatusInfo(const QString& text, bool error)
     pal.setColor(QPalette::WindowText, error ? Qt::red : Qt::black);
     ui->lbl_devSts->setPalette(pal);
     ui->lbl_devSts->setText(text);
+    // A long text (a path) is cut at the label's edge rather than widening
+    // the window; the whole of it is in the tool tip.
+    ui->lbl_devSts->setToolTip(text);
 }
 
 bool Widget_StatusBar::eventFilter(QObject* watched, QEvent* event)

@@ -11,37 +11,37 @@
     <message>
         <location filename="../../dialogs/dialog_export.ui" line="14"/>
         <source>Page Range</source>
-        <translation>Page Range</translation>
+        <translation>Pages</translation>
     </message>
     <message>
         <location filename="../../dialogs/dialog_export.ui" line="20"/>
         <source>Nominate Pages(example:1,3,6 or 3-6)</source>
-        <translation>Nominate Pages(example:1,3,6 or 3-6)</translation>
+        <translation>These pages (for example 1,3,6 or 3-6)</translation>
     </message>
     <message>
         <location filename="../../dialogs/dialog_export.ui" line="25"/>
         <source>Chosen Pages</source>
-        <translation>Chosen Pages</translation>
+        <translation>Selected pages</translation>
     </message>
     <message>
         <location filename="../../dialogs/dialog_export.ui" line="30"/>
         <source>All Pages</source>
-        <translation>All Pages</translation>
+        <translation>All pages</translation>
     </message>
     <message>
         <location filename="../../dialogs/dialog_export.ui" line="45"/>
         <source>Page:</source>
-        <translation>Page:</translation>
+        <translation>Pages:</translation>
     </message>
     <message>
         <location filename="../../dialogs/dialog_export.ui" line="66"/>
         <source>Save as multipages (TIFF/PDF/OFD/GIF/RTF)</source>
-        <translation>Save as multipages (TIFF/PDF/OFD/GIF/RTF)</translation>
+        <translation>Save as one multi-page file (TIFF/PDF/OFD/GIF)</translation>
     </message>
     <message>
         <location filename="../../dialogs/dialog_export.ui" line="77"/>
         <source>Compression Option</source>
-        <translation>Compression Option</translation>
+        <translation>Compression options</translation>
     </message>
     <message>
         <location filename="../../dialogs/dialog_export.cpp" line="33"/>
@@ -97,8 +97,8 @@
         <location filename="../../dialogs/dialog_export.cpp" line="145"/>
         <source>Input is not valid.
 Page range will be &apos;Chosen Pages&apos;.</source>
-        <translation>Input is not valid.
-Page range will be 'Chosen Pages'.</translation>
+        <translation>This is not a valid page range.
+The selected pages will be exported.</translation>
     </message>
 </context>
 <context>
@@ -106,27 +106,27 @@ Page range will be 'Chosen Pages'.</translation>
     <message>
         <location filename="../../dialogs/dialog_exportimagefile.ui" line="9"/>
         <source>Dialog</source>
-        <translation>Dialog</translation>
+        <translation>Exporting</translation>
     </message>
     <message>
         <location filename="../../dialogs/dialog_exportimagefile.ui" line="33"/>
         <source>stop</source>
-        <translation>stop</translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <location filename="../../dialogs/dialog_exportimagefile.cpp" line="71"/>
         <source>export succeed</source>
-        <translation>export succeed</translation>
+        <translation>Exported.</translation>
     </message>
     <message>
         <location filename="../../dialogs/dialog_exportimagefile.cpp" line="73"/>
         <source>export failed: </source>
-        <translation>export failed: </translation>
+        <translation>Export failed: </translation>
     </message>
     <message>
         <location filename="../../dialogs/dialog_exportimagefile.cpp" line="74"/>
         <source>tip</source>
-        <translation>tip</translation>
+        <translation>Note</translation>
     </message>
 </context>
 <context>
@@ -135,12 +135,12 @@ Page range will be 'Chosen Pages'.</translation>
         <location filename="../../mainwindow/mainwindow_export.cpp" line="28"/>
         <location filename="../../mainwindow/mainwindow_export.cpp" line="57"/>
         <source>tips</source>
-        <translation>tips</translation>
+        <translation>Note</translation>
     </message>
     <message>
         <location filename="../../mainwindow/mainwindow_export.cpp" line="28"/>
         <source>Please select at least one picture before export</source>
-        <translation>Please select at least one picture before export</translation>
+        <translation>Please select at least one page to export.</translation>
     </message>
     <message>
         <location filename="../../mainwindow/mainwindow_export.cpp" line="58"/>
