@@ -183,6 +183,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KxImage image = nullptr;
     if (KxImgFmt_LoadImageReduced(g_path.c_str(), FUZZ_FORMAT, 256, &info, 0, 1, &image) == KX_OK && image)
         KxBase_DestroyImage(image);
+#if FUZZ_JPEG_TOOLS
+    // The quality estimate, and the turn in place (last: it rewrites the file).
+    int32_t quality = 0;
+    KxImgFmt_GetJpegQuality(g_path.c_str(), &quality);
+    int32_t lossless = 0;
+    KxImgFmt_RotateJpegFile(g_path.c_str(), int32_t(90 * (1 + size % 3)), &lossless);
+#endif
 #if FUZZ_TIFF_READER
     KxImgFmtTiffReader tiff = nullptr;
     if (KxImgFmt_OpenTiffReader(g_path.c_str(), &tiff) == KX_OK && tiff) {
