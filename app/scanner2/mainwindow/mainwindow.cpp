@@ -344,6 +344,8 @@ void MainWindow::on_act_exit_triggered()
     close();
 }
 
+// The consumables report has no backend call to read it from: the action
+// stays hidden and disabled, so this slot is never reached.
 void MainWindow::on_act_consume_triggered()
 {
 }
@@ -429,7 +431,7 @@ void MainWindow::updateActionStatus()
     ui->act_signOut->setEnabled(A);
     ui->act_log->setEnabled(A);
     ui->act_clrCache->setEnabled(A);
-    ui->act_consume->setEnabled(A);
+    ui->act_consume->setEnabled(false); // hidden: no consumables report yet
 
     const bool device = D && free;
     ui->act_acquire->setEnabled(device);
